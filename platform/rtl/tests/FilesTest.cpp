@@ -1,0 +1,68 @@
+#include "platform/rtl/Files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/rtl/SysUtils.h"
+
+using namespace rtl;
+
+namespace {
+std::string TempPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()))).string();
+}
+}  // namespace
+
+TEST(UntypedFile, WritesAndReadsBackInBlocks) {
+    const std::string path = TempPath("rtl_file_");
+    TUntypedFile out;
+    out.Assign(path);
+    out.Rewrite();
+    EXPECT_EQ(out.BlockWrite("abcdef", 6), 6u);
+    out.Close();
+
+    TUntypedFile in;
+    in.Assign(path);
+    in.Reset();
+    char buffer[4] = {};
+    EXPECT_EQ(in.BlockRead(buffer, 4), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "abcd");
+    EXPECT_EQ(in.BlockRead(buffer, 4), 2u);
+    EXPECT_EQ(in.BlockRead(buffer, 4), 0u);
+    in.Close();
+    std::filesystem::remove(path);
+}
+
+TEST(UntypedFile, FailuresRaiseInOutErrorsWithThePlatformTexts) {
+    TUntypedFile file;
+    file.Assign(TempPath("rtl_missing_"));
+    try {
+        file.Reset();
+        FAIL();
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, 2);
+        EXPECT_EQ(e.Message(), "File not found");
+    }
+    EXPECT_THROW(file.Close(), EInOutError);  // not open
+
+    if (::geteuid() != 0) {  // root may open anything
+        const std::string path = TempPath("rtl_ro_");
+        TUntypedFile created;
+        created.Assign(path);
+        created.Rewrite();
+        created.Close();
+        ::chmod(path.c_str(), 0444);
+        TUntypedFile readOnly;
+        readOnly.Assign(path);
+        try {
+            readOnly.Reset();
+            FAIL();
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Message(), "File access denied");
+        }
+        std::filesystem::remove(path);
+    }
+}
