@@ -15,6 +15,8 @@ namespace posixnet {
 
 namespace {
 
+constexpr int DatagramReceiveBufferBytes = 4 * 1024 * 1024;
+
 int Fail(int& error) {
     error = ErrorCodeOf(errno);
     return -1;
@@ -36,7 +38,14 @@ int Flags(bool peek, bool outOfBand) {
 
 int Open(bool datagram, int& error) {
     const int fd = ::socket(AF_INET, (datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    return fd < 0 ? Fail(error) : fd;
+    if (fd < 0) return Fail(error);
+    if (datagram) {
+        // A server's burst of requests must not overflow the receive queue
+        // while a reply is being worked out; the system caps the size asked.
+        const int size = DatagramReceiveBufferBytes;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+    return fd;
 }
 
 int Bind(int fd, uint32_t address, uint16_t port, int& error) {
