@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -90,11 +89,6 @@ int Shutdown(int fd, int how, int& error) {
 }
 
 int Close(int fd, int& error) { return ::close(fd) < 0 ? Fail(error) : 0; }
-
-bool HasInput(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
-}
 
 std::string ProtocolName(int number) {
     protoent entry{};

@@ -26,9 +26,6 @@ int SendTo(int fd, const char* buffer, int length, bool outOfBand, uint32_t addr
            int& error);
 int Shutdown(int fd, int how, int& error);
 int Close(int fd, int& error);
-// Whether something waits to be read, without waiting.
-bool HasInput(int fd);
-
 // The name of a protocol number from the system's database, empty when the
 // database does not know it.
 std::string ProtocolName(int number);

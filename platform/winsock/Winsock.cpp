@@ -3,17 +3,41 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/winsock/PosixNet.h"
 
 namespace winsock {
 
 namespace {
+
+// A notifier may go away inside its own activation (a handler that closes
+// the socket), so it is deleted from the event loop, never at once.
+struct NotifierDeleter {
+    void operator()(QSocketNotifier* notifier) const {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+};
+using NotifierPointer = std::unique_ptr<QSocketNotifier, NotifierDeleter>;
+
+// Large enough for any UDP datagram over IPv4.
+constexpr int LargestDatagram = 65536;
+
+struct HeldDatagram {
+    bool present = false;
+    int error = 0;  // a receive error met while reading ahead, handed out instead
+    std::vector<char> bytes;
+    int length = 0;
+    uint32_t address = 0;
+    uint16_t port = 0;
+};
 
 struct SocketEntry {
     int fd = -1;
@@ -24,8 +48,11 @@ struct SocketEntry {
     win::HWND window = nullptr;
     win::UINT message = 0;
     long events = 0;
-    std::unique_ptr<QSocketNotifier> readNotifier;
+    NotifierPointer readNotifier;
     bool readNotificationPosted = false;  // no further one until recvfrom
+    // The datagram read ahead to learn whether another one waits; the next
+    // recvfrom hands it out.
+    HeldDatagram held;
 };
 
 // The one blocking call that may be waiting.
@@ -113,6 +140,11 @@ void PostNotification(SOCKET s, SocketEntry& entry, long event) {
     win::PostMessage(entry.window, entry.message, s, win::MAKELPARAM(static_cast<win::WORD>(event), 0));
 }
 
+// From the notifier: the message goes out in this same wake-up.
+void DeliverNotification(SOCKET s, SocketEntry& entry, long event) {
+    win::PostMessageAndDeliver(entry.window, entry.message, s, win::MAKELPARAM(static_cast<win::WORD>(event), 0));
+}
+
 // The descriptor became readable: one notification, then silence until the
 // program reads.
 void OnReadable(SOCKET s) {
@@ -121,19 +153,48 @@ void OnReadable(SOCKET s) {
     entry->readNotifier->setEnabled(false);
     entry->readNotificationPosted = true;
     const long event = entry->listening && !entry->datagram ? FD_ACCEPT : FD_READ;
-    if ((entry->events & event) != 0) PostNotification(s, *entry, event);
+    if ((entry->events & event) != 0) DeliverNotification(s, *entry, event);
 }
 
-// After recvfrom: the next notification goes straight into the message queue
-// when more waits; otherwise the descriptor is watched again.
+// Reads the next datagram ahead into `held`. Answers false when none waits.
+bool ReadAhead(SocketEntry& entry) {
+    HeldDatagram& held = entry.held;
+    if (held.bytes.empty()) held.bytes.resize(LargestDatagram);
+    int error = 0;
+    const int n = posixnet::ReceiveFrom(entry.fd, held.bytes.data(), LargestDatagram, false, false, held.length,
+                                        held.address, held.port, error);
+    if (n < 0 && error == WSAEWOULDBLOCK) return false;
+    held.present = true;
+    held.error = n < 0 ? error : 0;
+    return true;
+}
+
+// After recvfrom: when another datagram waits, the next notification goes
+// straight into the message queue; otherwise the descriptor is watched
+// again. Whether one waits is learnt by reading it ahead, which costs no
+// more than the check would: the next recvfrom then needs no call of its own.
 void ReEnableReadNotification(SOCKET s, SocketEntry& entry) {
     if (!entry.readNotificationPosted || entry.readNotifier == nullptr) return;
-    if ((entry.events & FD_READ) != 0 && posixnet::HasInput(entry.fd)) {
+    if ((entry.events & FD_READ) != 0 && entry.datagram && (entry.held.present || ReadAhead(entry))) {
         PostNotification(s, entry, FD_READ);
         return;
     }
     entry.readNotificationPosted = false;
     entry.readNotifier->setEnabled(true);
+}
+
+// Hands out the datagram read ahead, as a receive would have.
+int TakeHeldDatagram(SocketEntry& entry, char* buffer, int length, bool peek, int& fullLength, uint32_t& address,
+                     uint16_t& port) {
+    HeldDatagram& held = entry.held;
+    if (!peek) held.present = false;
+    if (held.error != 0) return Fail(held.error);
+    const int copied = std::min(length, held.length);
+    if (copied > 0) std::memcpy(buffer, held.bytes.data(), static_cast<size_t>(copied));
+    fullLength = held.length;
+    address = held.address;
+    port = held.port;
+    return copied;
 }
 
 // Runs the message loop until the socket is ready for `type` or the call is
@@ -261,10 +322,14 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     int fullLength = 0;
     uint32_t address = 0;
     uint16_t port = 0;
-    const int result = RunBlockable(s, *entry, QSocketNotifier::Read, [&](int& error) {
-        return posixnet::ReceiveFrom(entry->fd, buffer, length, (flags & MSG_PEEK) != 0, (flags & MSG_OOB) != 0,
-                                     fullLength, address, port, error);
-    });
+    const bool peek = (flags & MSG_PEEK) != 0;
+    const int result =
+        entry->held.present
+            ? TakeHeldDatagram(*entry, buffer, length, peek, fullLength, address, port)
+            : RunBlockable(s, *entry, QSocketNotifier::Read, [&](int& error) {
+                  return posixnet::ReceiveFrom(entry->fd, buffer, length, peek, (flags & MSG_OOB) != 0, fullLength,
+                                               address, port, error);
+              });
     if (Layer().Find(s) != entry) return SOCKET_ERROR;  // closed while the call waited
     ReEnableReadNotification(s, *entry);
     if (result < 0) return SOCKET_ERROR;
@@ -343,7 +408,7 @@ int WSAAsyncSelect(SOCKET s, win::HWND window, win::UINT message, long events) {
     entry->readNotificationPosted = false;
     entry->readNotifier.reset();
     if ((events & (FD_READ | FD_ACCEPT | FD_CLOSE)) != 0) {
-        entry->readNotifier = std::make_unique<QSocketNotifier>(entry->fd, QSocketNotifier::Read);
+        entry->readNotifier = NotifierPointer(new QSocketNotifier(entry->fd, QSocketNotifier::Read));
         QObject::connect(entry->readNotifier.get(), &QSocketNotifier::activated, [s] { OnReadable(s); });
     }
     return 0;

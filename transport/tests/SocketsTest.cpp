@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <memory>
@@ -287,6 +289,17 @@ TEST_F(SocketsTest, BurstIsReceivedCompletelyInOrderWithOneNotificationPerDatagr
     EXPECT_EQ(win::QueuedMessageCount(), 0u);
 }
 
+TEST_F(SocketsTest, IdleListenerDoesNotWakeTheEventLoop) {
+    StartUdpListener();
+    int wakeUps = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakeUps; });
+    QEventLoop idle;
+    QTimer::singleShot(200, &idle, &QEventLoop::quit);
+    idle.exec();
+    QAbstractEventDispatcher::instance()->disconnect();
+    EXPECT_LE(wakeUps, 3);  // the quitting timer's own, and none from the socket
+}
+
 TEST_F(SocketsTest, DatagramOverTheCapacityIsReportedAndTheNextOneStillArrives) {
     RecordReports();
     const uint16_t serverPort = StartUdpListener();
@@ -304,10 +317,12 @@ TEST_F(SocketsTest, DatagramOverTheCapacityIsReportedAndTheNextOneStillArrives) 
         results.push_back(n);
         if (n > 0) last.assign(buffer, n);
     };
+    // The later ones are read ahead by the sockets layer: the rule holds there too.
+    SendTo(client, serverPort, "1");
     SendTo(client, serverPort, "12345");
     SendTo(client, serverPort, "1234");
-    ASSERT_TRUE(wintest::RunUntil([&] { return results.size() == 2; }));
-    EXPECT_EQ(results, (std::vector<int>{-1, 4}));
+    ASSERT_TRUE(wintest::RunUntil([&] { return results.size() == 3; }));
+    EXPECT_EQ(results, (std::vector<int>{1, -1, 4}));
     EXPECT_EQ(last, "1234");
     EXPECT_EQ(reports, (std::vector<Report>{{10040, "Message too long"}}));
 }

@@ -207,6 +207,47 @@ TEST_F(WinsockTest, ReadNotificationWaitsForTheProgramToRead) {
     EXPECT_TRUE(wintest::RunUntil([&] { return notes.events.size() == 4; }));
 }
 
+TEST_F(WinsockTest, PeekLeavesTheDatagramAndBringsAnotherNotification) {
+    uint16_t port = 0;
+    const SOCKET server = BoundUdp(port);
+    const SOCKET client = socket(AF_INET, SOCK_DGRAM, 0);
+    Notifications notes;
+    ASSERT_EQ(WSAAsyncSelect(server, notes.window, win::WM_USER, FD_READ), 0);
+    SendTo(client, port, "first");
+    SendTo(client, port, "second");
+    ASSERT_TRUE(wintest::RunUntil([&] { return notes.events.size() == 1; }));
+    char buffer[8];
+    ASSERT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), 5);  // "second" now read ahead
+    ASSERT_TRUE(wintest::RunUntil([&] { return notes.events.size() == 2; }));
+    EXPECT_EQ(recvfrom(server, buffer, sizeof buffer, MSG_PEEK, nullptr, nullptr), 6);
+    ASSERT_TRUE(wintest::RunUntil([&] { return notes.events.size() == 3; }));
+    sockaddr_in from{};
+    int fromLength = sizeof from;
+    ASSERT_EQ(recvfrom(server, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength), 6);
+    EXPECT_EQ(std::string(buffer, 6), "second");
+    EXPECT_EQ(inet_ntoa(from.sin_addr), "127.0.0.1");
+    // Cancelling the notifications keeps nothing back: the socket is empty.
+    ASSERT_EQ(WSAAsyncSelect(server, notes.window, 0, 0), 0);
+    EXPECT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+}
+
+TEST_F(WinsockTest, DatagramReadAheadIsStillHandedOutAfterNotificationsAreCancelled) {
+    uint16_t port = 0;
+    const SOCKET server = BoundUdp(port);
+    const SOCKET client = socket(AF_INET, SOCK_DGRAM, 0);
+    Notifications notes;
+    ASSERT_EQ(WSAAsyncSelect(server, notes.window, win::WM_USER, FD_READ), 0);
+    SendTo(client, port, "a");
+    SendTo(client, port, "b");
+    ASSERT_TRUE(wintest::RunUntil([&] { return notes.events.size() == 1; }));
+    char buffer[4];
+    ASSERT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), 1);
+    ASSERT_EQ(WSAAsyncSelect(server, notes.window, 0, 0), 0);
+    ASSERT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(buffer[0], 'b');
+}
+
 TEST_F(WinsockTest, SelectedSocketCannotBeMadeBlockingAndMaskZeroStopsNotifications) {
     uint16_t port = 0;
     const SOCKET server = BoundUdp(port);
