@@ -418,25 +418,51 @@ TEST_F(SocketsTest, TimeoutOverThirtyTwoSecondsOverflowsAtTheFirstBlockingCall) 
     EXPECT_EQ(sockets->SReceive(sockets->ListenSocket(), buffer, sizeof buffer, address, port), 1);
 }
 
-TEST_F(SocketsTest, BlockingReceiveIsCancelledWhenTheTimeoutPasses) {
+TEST_F(SocketsTest, BlockingReceiveIsCancelledOnlyWhenTheTimeoutPasses) {
+    struct Case {
+        int16_t timeout;
+        int64_t clockMoves;  // while the receive waits
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {30, 29999, false},
+        {30, 30000, true},
+        {2, 2000, true},
+        {0, 3600000, false},  // no limit
+        {-1, 3600000, false},
+    };
     RecordReports();
     rtl::SetNow(rtl::EncodeDate(2027, 1, 1));
     sockets->SetNonBlocking(false);
-    sockets->SetTimeout(2);
-    StartUdpListener();
-    reports.clear();
+    const uint16_t serverPort = StartUdpListener();
     sockets->CurrentSocket = sockets->ListenSocket();
-    // While the receive waits, the clock moves past the timeout.
-    QTimer::singleShot(1, [] {
-        rtl::AdvanceClock(2000);
+    uint16_t clientPort = 0;
+    const winsock::SOCKET client = Client(clientPort);
+    for (const Case& c : cases) {
+        reports.clear();
+        sockets->SetTimeout(c.timeout);
+        QTimer::singleShot(1, [&] {
+            rtl::AdvanceClock(c.clockMoves);
+            win::ProcessMessages();
+            if (!c.cancelled) SendTo(client, serverPort, "x");  // let the receive finish
+        });
+        char buffer[4];
+        uint32_t address = 0;
+        uint16_t port = 0;
+        const int16_t n = sockets->SReceive(sockets->ListenSocket(), buffer, sizeof buffer, address, port);
+        if (c.cancelled) {
+            EXPECT_EQ(n, -1) << c.timeout;
+            EXPECT_EQ(reports, (std::vector<Report>{{10060, "Blocking call timed out"},
+                                                    {10004, "Interrupted system call"}}));
+        } else {
+            EXPECT_EQ(n, 1) << c.timeout;
+            EXPECT_TRUE(reports.empty()) << c.timeout;
+        }
+        EXPECT_FALSE(winsock::WSAIsBlocking());
+        rtl::AdvanceClock(100000);  // a timer left running would show in the next case
         win::ProcessMessages();
-    });
-    char buffer[4];
-    uint32_t address = 0;
-    uint16_t port = 0;
-    EXPECT_EQ(sockets->SReceive(sockets->ListenSocket(), buffer, sizeof buffer, address, port), -1);
-    EXPECT_EQ(reports, (std::vector<Report>{{10060, "Blocking call timed out"}, {10004, "Interrupted system call"}}));
-    EXPECT_FALSE(winsock::WSAIsBlocking());
+        EXPECT_TRUE(reports.empty() || c.cancelled) << c.timeout;
+    }
 }
 
 TEST_F(SocketsTest, BlockTimeoutWithoutAHandlerShowsABoxAndGoesOn) {
