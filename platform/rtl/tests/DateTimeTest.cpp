@@ -81,3 +81,30 @@ TEST(Random, StaysInRangeAndIsReproducibleFromASeed) {
     for (uint32_t v : first) EXPECT_EQ(Random(93), v);
     EXPECT_EQ(Random(0), 0u);
 }
+
+#include "platform/rtl/DateFormat.h"
+
+TEST(DateFormat, UsDefaultsGiveShortDatesAndTwelveHourTimes) {
+    ResetFormatSettings();
+    const TDateTime afternoon = EncodeDate(2027, 1, 5) + EncodeTime(17, 11, 4, 0);
+    EXPECT_EQ(DateToStr(afternoon), "1/5/27");
+    EXPECT_EQ(TimeToStr(afternoon), "5:11:04 PM");
+    EXPECT_EQ(TimeToStr(EncodeTime(0, 5, 0, 0)), "12:05:00 AM");
+    EXPECT_EQ(DateTimeToStr(afternoon), "1/5/27 5:11:04 PM");
+    EXPECT_EQ(DateTimeToStr(EncodeDate(2027, 1, 5)), "1/5/27");
+}
+
+TEST(DateFormat, FormatLettersMinutesAfterHoursSeparatorsAndQuotes) {
+    ResetFormatSettings();
+    const TDateTime value = EncodeDate(2027, 3, 7) + EncodeTime(9, 5, 30, 7);
+    struct Case { const char* format; const char* text; };
+    const Case cases[] = {{"yyyy-mm-dd", "2027-03-07"},     {"hh:mm:ss", "09:05:30"},
+                          {"h:nn a/p", "9:05 a"},           {"dddd d mmmm", "Sunday 7 March"},
+                          {"ddd mmm yy", "Sun Mar 27"},     {"'at' hh\"h\"nn", "at 09h05"},
+                          {"hh:nn:ss.zzz", "09:05:30.007"}, {"m/d/yyyy", "3/7/2027"}};
+    for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.format, value), c.text) << c.format;
+    FormatSettings().DateSeparator = '.';
+    FormatSettings().TimeSeparator = '-';
+    EXPECT_EQ(FormatDateTime("d/m h:nn", value), "7.3 9-05");
+    ResetFormatSettings();
+}
