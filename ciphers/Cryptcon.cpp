@@ -40,7 +40,7 @@ TCrypto::~TCrypto() {
 
 void TCrypto::SetKey(const std::string& key) {
     WipeText(FKey);
-    FKey = CutToTextLength(key);
+    FKey.assign(key, 0, kMaxTextLength);
 }
 
 void TCrypto::EmptyKey() {
