@@ -123,6 +123,7 @@ struct Raw {
         Check(sqlite3_open_v2((fixture.Folder + file).c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr), handle);
         sqlite3_exec(handle, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(handle, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(handle, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
         Check(sqlite3_prepare_v3(handle, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr), handle);
     }
     ~Raw() {
