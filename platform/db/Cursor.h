@@ -1,0 +1,98 @@
+// The moving part of a table: seeks on one index of a table file, within the
+// rows that a master link and a range leave.
+//
+// Every move is a keyset seek: the next row after the current one is the
+// first row whose index key is larger, so a step costs one index search (a
+// short cascade of them on an index whose keys repeat) whatever the size of
+// the table. Statements are prepared once per shape and reused.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/db/TableFile.h"
+
+namespace db {
+
+struct Row {
+    int64_t RowId = 0;
+    std::vector<TValue> Values;   // one per column of the table
+};
+
+class TableCursor {
+public:
+    TableCursor(std::shared_ptr<TableFile> file, const IndexInfo& index);
+
+    const IndexInfo& Index() const { return index_; }
+
+    // The rows are limited to those whose first index columns equal `values`.
+    void SetLink(std::vector<TValue> values);
+    // No rows at all (a master without a current row).
+    void SetLinkEmpty();
+    void ClearLink();
+    // Both ends included; an empty bound does not limit its side.
+    void SetRange(std::vector<TValue> start, std::vector<TValue> end);
+    void ClearRange();
+
+    bool First(Row& row);
+    bool Last(Row& row);
+    bool Next(const Row& from, Row& row);
+    bool Prior(const Row& from, Row& row);
+    // The first row whose first key columns equal `key`.
+    bool SeekExact(const std::vector<TValue>& key, Row& row);
+    // The first row whose key is equal to or greater than `key`.
+    bool SeekNearest(const std::vector<TValue>& key, Row& row);
+    // The row with this rowid, when it is still there and within the limits.
+    bool Reread(int64_t rowId, Row& row);
+    int64_t Count();
+    // Drops the rows read ahead, so that the next step reads the file again
+    // (rows that other processes wrote are seen then).
+    void Invalidate() {
+        ahead_.clear();
+        aheadComplete_ = false;
+        firstKnown_ = false;
+    }
+    // True when the row `rowId` read by First is still the first row: nothing
+    // changed in the file and the cursor has not stepped on since.
+    bool StillFirst(int64_t rowId) const;
+
+private:
+    enum Operation { opFirst, opLast, opNext, opPrior, opExact, opNearest, opReread, opCount };
+
+    struct Shape;
+    sqlite3_stmt* StatementFor(Operation operation, int stage, bool nullValue, int keyCount);
+    std::string BuildSql(Operation operation, int stage, bool nullValue, int keyCount) const;
+    std::string FilterSql() const;
+    int BindFilter(StatementUse& use, int position) const;
+    bool Fetch(StatementUse& use, Row& row);
+    bool Step(bool forward, const Row& from, Row& row);
+    void Forget() {
+        statements_.clear();
+        Invalidate();
+    }
+    enum Ahead { aheadMiss, aheadRow, aheadEnd };
+    Ahead TakeAhead(const Row& from, Row& row);
+    void KeepAhead(StatementUse& use, const Row& row, bool lastStage);
+
+    std::shared_ptr<TableFile> file_;
+    IndexInfo index_;
+    bool rowidTieBreak_;            // the index's keys may repeat
+    std::vector<TValue> link_;
+    bool linkEmpty_ = false;
+    std::vector<TValue> rangeStart_, rangeEnd_;
+    std::string selectList_;
+    std::map<int64_t, sqlite3_stmt*> statements_;
+
+    // Forward steps read a few rows ahead; the rows stay good while the
+    // cursor stands on the row before them and nothing in the file changed.
+    std::vector<Row> ahead_;   // in reverse order: the next row is at the back
+    int64_t aheadFrom_ = 0;
+    int64_t aheadChanges_ = 0;
+    bool aheadComplete_ = false;   // no rows follow the ones read ahead
+    bool firstKnown_ = false;
+    int aheadLimit_ = 1;
+};
+
+}  // namespace db
