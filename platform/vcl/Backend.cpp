@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/vcl/Keyboard.h"
+#include "platform/win/Display.h"
 
 namespace vcl {
 
@@ -257,7 +257,7 @@ bool ControlBackend::MouseMove(QMouseEvent* event) {
 bool ControlBackend::KeyPress(QKeyEvent* event, QString& replacement) {
     replacement.clear();
     uint16_t vk = VirtualKeyOf(event);
-    if (vk != 0) SetKeyDown(vk, true);
+    if (vk != 0) win::SetKeyDown(vk, true);
     TShiftState shift = ShiftStateOf(event->modifiers(), Qt::NoButton);
     try {
         if (vk != 0 && Send(WM_KEYDOWN, vk, shift) != 0) return true;
@@ -279,7 +279,7 @@ bool ControlBackend::KeyPress(QKeyEvent* event, QString& replacement) {
 bool ControlBackend::KeyRelease(QKeyEvent* event) {
     uint16_t vk = VirtualKeyOf(event);
     if (vk == 0) return false;
-    SetKeyDown(vk, false);
+    win::SetKeyDown(vk, false);
     try {
         return Send(WM_KEYUP, vk, ShiftStateOf(event->modifiers(), Qt::NoButton)) != 0;
     } catch (...) {

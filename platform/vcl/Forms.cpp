@@ -151,7 +151,6 @@ void TForm::Show() {
     }
     SetVisible(true);
     widget->show();
-    widget->raise();
     widget->activateWindow();
     QApplication::setActiveWindow(widget);
     if (activeControl_ && activeControl_->CanFocus()) activeControl_->SetFocus();
@@ -225,8 +224,11 @@ void TForm::Resized() {
 
 // ---------------------------------------------------------------- TApplication
 
+void InstallDisplaySurface();
+
 TApplication::TApplication() : rtl::TComponent(nullptr) {
     win::SetMessageBoxHandler(ShowQtMessageBox);
+    InstallDisplaySurface();
     win::SetApplicationExceptionHandler(
         [this](rtl::TObject* sender, std::exception_ptr error) { HandleException(sender, error); });
 }
@@ -234,6 +236,7 @@ TApplication::TApplication() : rtl::TComponent(nullptr) {
 TApplication::~TApplication() {
     win::SetApplicationExceptionHandler(nullptr);
     win::SetMessageBoxHandler(nullptr);
+    win::SetDisplaySurfaceFactory(nullptr);
 }
 
 void TApplication::HandleException(rtl::TObject* sender) { HandleException(sender, std::current_exception()); }

@@ -123,6 +123,15 @@ void TCanvas::SetTarget(QImage* image, std::function<void()> changed) {
     changed_ = std::move(changed);
 }
 
+void TCanvas::CopyToBitmap(TBitmap& target) const {
+    if (!image_) {
+        target.SetSize(0, 0);
+        return;
+    }
+    target.SetSize(image_->width(), image_->height());
+    target.Image() = image_->convertToFormat(QImage::Format_RGB32);
+}
+
 void TCanvas::RequireTarget() const {
     if (!image_ || image_->isNull()) throw EOutOfResources();
 }

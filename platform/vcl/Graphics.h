@@ -15,6 +15,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/Display.h"
 
 class QImage;
 class QFont;
@@ -163,6 +164,11 @@ public:
     void SetTarget(QImage* image, std::function<void()> changed = {});
     QImage* Target() const { return image_; }
     bool HasTarget() const { return image_ != nullptr; }
+    // Draws on a device context: for the display's, on the screen surface.
+    void SetHandle(win::HDC dc);
+    win::HDC Handle() const { return dc_; }
+    // A copy of everything the canvas has drawn on (tests and pictures).
+    void CopyToBitmap(TBitmap& target) const;
 
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
@@ -193,6 +199,7 @@ private:
     void DrawThinLine(int x0, int y0, int x1, int y1);
 
     QImage* image_ = nullptr;
+    win::HDC dc_ = nullptr;
     std::function<void()> changed_;
     TPen pen_;
     TBrush brush_;
