@@ -134,7 +134,8 @@ void ControlBackend::EraseBackground(TColor rgb) {
 
 void ControlBackend::PaintIfDirty() {
     BackingImage();
-    if (!dirty_ || painting_) return;
+    // A window without area gets no paint message.
+    if (!dirty_ || painting_ || control_.Width() == 0 || control_.Height() == 0) return;
     dirty_ = false;
     painting_ = true;
     try {
@@ -189,10 +190,11 @@ void ControlBackend::Invalidate() {
     if (widget_) widget_->update();
 }
 
+// Painted now when the control shows on screen; otherwise when it next does.
 void ControlBackend::Repaint() {
     dirty_ = true;
-    PaintIfDirty();
-    ShowNow();
+    if (widget_ && widget_->isVisible()) widget_->repaint();
+    else if (widget_) widget_->update();
 }
 
 void ControlBackend::SetFocus() {

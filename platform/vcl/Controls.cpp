@@ -51,6 +51,11 @@ void TControl::Resized() {
     if (backend_) backend_->Invalidate();
 }
 
+bool TControl::IsDesigning() const {
+    if (ComponentState() & rtl::csDesigning) return true;
+    return Owner() && (Owner()->ComponentState() & rtl::csDesigning);
+}
+
 void TControl::SetAlign(TAlign value) {
     if (value == align_) return;
     align_ = value;

@@ -160,7 +160,8 @@ protected:
     virtual void Resized();
     // Takes a text the native control already shows (typed by the user).
     void StoreText(const std::string& value);
-    bool IsDesigning() const { return (ComponentState() & rtl::csDesigning) != 0; }
+    // Being edited in a form designer: the component or its owner says so.
+    bool IsDesigning() const;
     void SetControlState(int value) { controlState_ = value; }
 
     void WMLButtonDown(TMessage& message);

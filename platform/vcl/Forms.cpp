@@ -292,8 +292,9 @@ TApplication& Application() {
     static int argc = 1;
     static char name[] = "radius";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> qtApplication;
-    if (!QCoreApplication::instance()) qtApplication = std::make_unique<QApplication>(argc, argv);
+    // The Qt application lives as long as the process: widgets of objects
+    // that end at exit must still find it.
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
     static TApplication application;
     return application;
 }
