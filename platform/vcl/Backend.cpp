@@ -266,7 +266,7 @@ bool ControlBackend::KeyPress(QKeyEvent* event, QString& replacement) {
         QString text = event->text();
         char character = 0;
         if (vk == VK_BACK) character = 8;
-        else if (text.size() == 1 && text[0].unicode() < 0x80) character = static_cast<char>(text[0].unicode());
+        else if (text.size() == 1 && text[0].unicode() < 0x7F) character = static_cast<char>(text[0].unicode());
         if (character == 0) return false;
         LRESULT result = Send(WM_CHAR, static_cast<unsigned char>(character), 0);
         if (result == 1) return true;

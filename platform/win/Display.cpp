@@ -25,7 +25,14 @@ DisplayState& State() {
 
 }  // namespace
 
-void SetDisplaySurfaceFactory(DisplaySurfaceFactory factory) { State().factory = std::move(factory); }
+// A new factory (or none) also ends the surface made by the previous one;
+// contexts on it then draw nowhere.
+void SetDisplaySurfaceFactory(DisplaySurfaceFactory factory) {
+    DisplayState& state = State();
+    for (HDC dc : state.contexts) dc->surface = nullptr;
+    state.surface.reset();
+    state.factory = std::move(factory);
+}
 
 HDC CreateDC(const std::string& driver) {
     DisplayState& state = State();

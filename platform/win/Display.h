@@ -25,6 +25,7 @@ public:
 };
 
 using DisplaySurfaceFactory = std::function<std::unique_ptr<DisplaySurface>()>;
+// Setting a factory ends the surface of the previous one.
 void SetDisplaySurfaceFactory(DisplaySurfaceFactory factory);
 
 struct HDC__;
