@@ -104,6 +104,9 @@ QWidget* ControlBackend::Widget() {
         ApplyFont();
         ApplyCursor();
         if (parentWidget) ApplyVisible();
+        // The children's widgets follow their parent's.
+        if (auto* windowed = dynamic_cast<TWinControl*>(&control_))
+            for (int i = 0; i < windowed->ControlCount(); ++i) windowed->Controls(i)->Backend().Widget();
     }
     return widget_;
 }
@@ -214,13 +217,37 @@ void ControlBackend::Raise() {
     if (widget_) widget_->raise();
 }
 
+// The control and its visible children, each painted as it shows, composed
+// at their places; native widgets are rendered by Qt.
 QImage ControlBackend::Grab() {
     QWidget* widget = Widget();
-    widget->ensurePolished();
-    QImage image(widget->size(), QImage::Format_ARGB32);
+    QImage image(std::max(1, control_.Width()), std::max(1, control_.Height()), QImage::Format_ARGB32);
     image.fill(Qt::white);
-    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QPainter painter(&image);
+    Compose(painter, QPoint(0, 0));
+    (void)widget;
     return image;
+}
+
+void ControlBackend::Compose(QPainter& painter, QPoint origin) {
+    QWidget* widget = Widget();
+    if (dynamic_cast<ControlWidget*>(widget)) {
+        PaintIfDirty();
+        painter.drawImage(origin, BackingImage());
+    } else {
+        widget->ensurePolished();
+        QImage native(widget->size(), QImage::Format_ARGB32);
+        native.fill(Qt::transparent);
+        widget->render(&native, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        painter.drawImage(origin, native);
+    }
+    if (auto* windowed = dynamic_cast<TWinControl*>(&control_)) {
+        for (int i = 0; i < windowed->ControlCount(); ++i) {
+            TControl* child = windowed->Controls(i);
+            if (!child->Visible()) continue;
+            child->Backend().Compose(painter, origin + QPoint(child->Left(), child->Top()));
+        }
+    }
 }
 
 LRESULT ControlBackend::Send(UINT msg, WPARAM wParam, LPARAM lParam) { return control_.Perform(msg, wParam, lParam); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPointer>
@@ -54,6 +55,7 @@ public:
     bool HasFocus() const;
     void Raise();
     QImage Grab();
+    void Compose(QPainter& painter, QPoint origin);
 
     // Event translation, shared by every adapter.
     bool MousePress(QMouseEvent* event);

@@ -275,7 +275,8 @@ HWND TWinControl::Handle() {
 void TWinControl::InsertControl(TControl* control) {
     controls_.push_back(control);
     control->parent_ = this;
-    if (control->HasBackend()) control->Backend().ApplyParent();
+    if (control->HasBackend() && control->Backend().HasWidget()) control->Backend().ApplyParent();
+    else if (HasBackend() && Backend().HasWidget()) control->Backend().Widget();
     control->ApplyParentFont();
     control->ApplyParentColor();
     if (control->Align() != alNone) Realign();
