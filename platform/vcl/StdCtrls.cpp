@@ -187,6 +187,7 @@ protected:
             }
         });
         ApplyOptions();
+        ApplyText();
         ApplySelection();
         return widget;
     }
