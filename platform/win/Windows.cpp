@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -83,12 +84,19 @@ public:
     // Messages.
     void Post(const QueuedMessage& message) {
         queue_.push_back(message);
+        // A drain running in this very loop delivers it without another
+        // wake-up; a modal loop opened inside a handler needs one.
+        if (draining_ && LoopLevel() == drainLoopLevel_) return;
         ScheduleWakeUp();
     }
     size_t QueueLength() const { return queue_.size(); }
 
     void Drain(size_t limit) {
         wakeUpPending_ = false;
+        const bool outerDraining = draining_;
+        const int outerLoopLevel = drainLoopLevel_;
+        draining_ = true;
+        drainLoopLevel_ = LoopLevel();
         for (size_t delivered = 0; delivered < limit && !queue_.empty(); ++delivered) {
             const QueuedMessage message = queue_.front();
             queue_.pop_front();
@@ -96,6 +104,8 @@ public:
             if (!queue_.empty()) ScheduleWakeUp();
             Deliver(message);
         }
+        draining_ = outerDraining;
+        drainLoopLevel_ = outerLoopLevel;
         if (!queue_.empty()) ScheduleWakeUp();
     }
 
@@ -142,6 +152,8 @@ private:
         static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
         return type;
     }
+
+    static int LoopLevel() { return QThread::currentThread()->loopLevel(); }
 
     void ScheduleWakeUp() {
         if (wakeUpPending_) return;
@@ -198,6 +210,8 @@ private:
     uintptr_t lastHandle_ = 0;
     std::deque<QueuedMessage> queue_;
     bool wakeUpPending_ = false;
+    bool draining_ = false;
+    int drainLoopLevel_ = 0;
     std::map<TimerKey, WindowTimer> timers_;
     UINT lastThreadTimerId_ = 0x7FFF0000;
     QTimer clockTimer_;
@@ -305,6 +319,13 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 size_t QueuedMessageCount() { return Pump().QueueLength(); }
+
+bool PostMessageAndDeliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!IsWindow(window)) return false;
+    Pump().Post(QueuedMessage{window, message, wParam, lParam});
+    Pump().Drain(MessagesPerWakeUp);
+    return true;
+}
 
 void ProcessMessages() {
     Pump().CheckTimers();

@@ -180,6 +180,10 @@ Window* FindWindowObject(HWND window);  // nullptr for a handle that names nothi
 bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// For a layer that learns of an event from Qt itself (the sockets layer's
+// notifier): queues the message behind those waiting and delivers the queue
+// at once, which saves a second Qt wake-up per event.
+bool PostMessageAndDeliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Messages waiting in the queue (all windows).
 size_t QueuedMessageCount();
 
