@@ -268,14 +268,9 @@ void TApplication::ShowException(const rtl::Exception& error) {
 void TApplication::ProcessMessages() { win::ProcessMessages(); }
 
 void TApplication::Run() {
-    terminated_ = false;
     if (mainForm_ && !mainForm_->Visible()) mainForm_->Show();
-    while (!terminated_) {
-        QEventLoop loop;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
-        loop.exec();
-        terminated_ = true;
-    }
+    if (!terminated_) QApplication::exec();
+    terminated_ = true;
 }
 
 void TApplication::Terminate() {

@@ -196,4 +196,15 @@ TEST_F(VclTest, DisplayContextDrawsOnTheScreenSurfaceUntilTheScreenIsInvalidated
     EXPECT_EQ(win::CreateDC("PRINTER"), nullptr);
 }
 
+TEST_F(VclTest, RunEndsWhenTheMainFormCloses) {
+    TForm form(nullptr);
+    Application().SetMainForm(&form);
+    TTimer timer(nullptr);
+    timer.SetInterval(10);
+    timer.OnTimer = [&](rtl::TObject*) { form.Close(); };
+    Application().Run();
+    EXPECT_TRUE(Application().Terminated());
+    EXPECT_FALSE(form.Visible());
+}
+
 }  // namespace
