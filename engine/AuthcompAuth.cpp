@@ -87,8 +87,8 @@ int16_t TRad_AUTH_REQ::AuthenticateUser() {
 
     CheckLogonWindow();
     KeepVendorItems(CheckAtts, NASVendorID);
-    CheckAtts.Iterate([this](TMyList& list, TAttValueItem& item, void* extra) {
-        return CheckRequiredAttribute(list, item, *static_cast<TMyList*>(extra));
+    CheckAtts.Iterate([this](ezdsl::TLinkList<TAttValueItem>& list, TAttValueItem& item, void* extra) {
+        return CheckRequiredAttribute(static_cast<TMyList&>(list), item, *static_cast<TMyList*>(extra));
     }, &RequestAtts);
     return 1;
 }
