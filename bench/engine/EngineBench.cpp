@@ -202,7 +202,7 @@ void BM_Parse(benchmark::State& state) {
 }
 
 void BM_Tables(benchmark::State& state) {
-    // NAS lookup, user lookup, the user's rows, and the reset of the failure count.
+    // NAS lookup, user lookup and the user's rows.
     TEngineRig& rig = LargestRig();
     engine::TRad_AUTH_REQ& p = *rig.Processor;
     p.AttDefList = rig.Dictionary.get();
@@ -213,7 +213,6 @@ void BM_Tables(benchmark::State& state) {
         const int user = static_cast<int>((n++ * 2654435761u) % 1000000u);
         if (!p.FindUser(UserName(user))) state.SkipWithError("user not found");
         engine::BuildRequestAttLists(p.CheckAtts, &p.ReplyAtts, *p.AttributesDB, p.GroupList, p.AttDefList);
-        p.ResetFailedLogons();
         p.CheckAtts.Empty();
         p.ReplyAtts.Empty();
     }
