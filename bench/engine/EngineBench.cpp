@@ -86,26 +86,27 @@ std::vector<std::string>& BenchFolders() {
     return folders;
 }
 
-std::map<std::tuple<int, int, bool>, struct TFolder>& Folders();
+std::map<std::tuple<int, int, bool, bool>, struct TFolder>& Folders();
 
 struct TFolder {
     std::unique_ptr<TEngineRig> rig;
     int users = 0;
 };
 
-std::map<std::tuple<int, int, bool>, TFolder>& Folders() {
-    static std::map<std::tuple<int, int, bool>, TFolder> folders;
+std::map<std::tuple<int, int, bool, bool>, TFolder>& Folders() {
+    static std::map<std::tuple<int, int, bool, bool>, TFolder> folders;
     return folders;
 }
 
-// One folder per (users, request rows, server password), built once per run.
-TFolder& Folder(int users, int requestRows, bool serverPassword) {
-    TFolder& folder = Folders()[{users, requestRows, serverPassword}];
+// One folder per (users, request rows, server password, CHAP), built once per run.
+TFolder& Folder(int users, int requestRows, bool serverPassword, bool chap) {
+    TFolder& folder = Folders()[{users, requestRows, serverPassword, chap}];
     if (folder.rig) return folder;
     char pattern[] = "/tmp/engine-bench-XXXXXX";
     const std::string programFolder = mkdtemp(pattern);
     install::MakeDbTree(programFolder);
-    const int passwordID = 2;  // User-Password: standard attributes are keyed by their number
+    // User-Password or CHAP-Password: standard attributes are keyed by their number.
+    const int passwordID = chap ? 3 : 2;
     const std::string key = serverPassword ? kServerPassword : "";
     BulkInsert(programFolder + "/db/LOGONAME.DB", "INSERT INTO LOGONAME (LOGONNAME) VALUES (?)", users,
                [](sqlite3_stmt* s, int i) { BindText(s, 1, UserName(i)); });
@@ -158,7 +159,7 @@ void BM_Accepts(benchmark::State& state) {
     const int requestRows = static_cast<int>(state.range(1));
     const bool serverPassword = state.range(2) != 0;
     const bool chap = state.range(3) != 0;
-    TFolder& folder = Folder(users, requestRows, serverPassword);
+    TFolder& folder = Folder(users, requestRows, serverPassword, chap);
     TEngineRig& rig = *folder.rig;
     const std::vector<Bytes> requests = Requests(users, chap);
     int accepted = 0;
@@ -186,7 +187,7 @@ void BM_Accepts(benchmark::State& state) {
 }
 
 // The pieces, on the largest folder without a server password.
-TEngineRig& LargestRig() { return *Folder(1000000, 1000000, false).rig; }
+TEngineRig& LargestRig() { return *Folder(1000000, 1000000, false, false).rig; }
 
 void BM_Parse(benchmark::State& state) {
     TEngineRig& rig = LargestRig();
