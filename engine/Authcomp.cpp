@@ -190,7 +190,7 @@ void TRad_AUTH_REQ::LookupNAS() {
         RequestAtts.Delete();  // FindAttItem left the cursor on it
     }
     NASIPText = DottedAddress(RecvIPAddress());
-    NASDB->SetIndexName("");
+    SelectPrimaryIndex(*NASDB);
     NASDB->SetKey();
     NASDB->FieldByName("NASIPAddress").SetAsString(NASIPText);
     if (!NASDB->GotoKey()) throw ERadiusError(msg::UnknownNAS + NASIPText, reUnknownNAS);
