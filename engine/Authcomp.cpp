@@ -141,9 +141,11 @@ int16_t TRad_AUTH_REQ::ReadAccessRequest(const uint8_t* Packet, int16_t Len) {
         }
         LastRequestID = Packet[1];
         PacketCode = Packet[0];
+        // Taken before the code check, so that a reject of another code is signed
+        // over its own authenticator rather than the previous request's.
+        std::memcpy(RequestAuthenticator, Packet + 4, kAuthenticatorLength);
         try {
             if (PacketCode != 1) throw ERadiusError(msg::NotRequest, reNotRequest);
-            std::memcpy(RequestAuthenticator, Packet + 4, kAuthenticatorLength);
             ParseAttributes(Packet + kRadiusHeaderLength,
                             static_cast<int16_t>(Len - kRadiusHeaderLength), StandardVendorID);
         } catch (const ERadiusError& error) {

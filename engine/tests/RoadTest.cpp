@@ -76,7 +76,7 @@ TEST_F(EngineTest, EarlyFailureIsAnsweredOnlyToAKnownSourceWithItsOwnSecret) {
     ASSERT_EQ(SendPap("alice", "pw")->kind, rkAccept);  // the last NAS secret is now kSecret
 
     TRequestBuilder notRequest(4, NextId());
-    notRequest.AddText(1, "alice");
+    notRequest.Authenticator(Bytes(16, 0xA5)).AddText(1, "alice");
     const TReply* reply = rig.Send(notRequest.Build(), "127.0.0.2");
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(reply->kind, rkReject);
