@@ -1,0 +1,68 @@
+#include "engine/Authbase.h"
+
+#include "platform/db/DBTables.h"
+
+namespace engine {
+
+std::string UnknownUserMessage(const std::string& name) {
+    return "User \"" + name + "\" not in database";
+}
+
+void TAuthBase::AddDebugLine(const std::string& line) {
+    if (!DebugLines) return;
+    try {
+        DebugLines->Add(line);
+    } catch (const rtl::EOutOfResources&) {
+        DebugLines->Clear();
+        DebugLines->Add(line);
+    }
+}
+
+namespace {
+
+constexpr int kMaxDumpCharacters = 20000;
+constexpr size_t kDumpLineLength = 254;
+
+}  // namespace
+
+void TAuthBase::DumpPacketHex(const uint8_t* packet, uint16_t len) {
+    TUpdateBatch batch(DebugLines);
+    if (2 * static_cast<int>(len) > kMaxDumpCharacters) {
+        AddDebugLine("Packet Too Long to Debug");
+        return;
+    }
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(2 * len);
+    for (uint16_t i = 0; i < len; ++i) {
+        text += kDigits[packet[i] >> 4];
+        text += kDigits[packet[i] & 0x0F];
+    }
+    for (size_t start = 0; start < text.size(); start += kDumpLineLength) {
+        AddDebugLine(text.substr(start, kDumpLineLength));
+    }
+}
+
+bool TAuthBase::IsNewRequest(uint16_t id) {
+    const rtl::TDateTime now = rtl::Now();
+    if (PrevIPAddress == recvIPAddress_ && LastRequestID == id) {
+        const rtl::TDateTime fiveSeconds = 5.0 / rtl::SecsPerDay;
+        if (now - fiveSeconds > LastRequestTime) {
+            LastRequestTime = now;
+            return true;
+        }
+        return false;
+    }
+    LastRequestTime = now;
+    return true;
+}
+
+bool TAuthBase::FindUser(const std::string& name) {
+    if (!UserDB->Active()) UserDB->Open();
+    UserDB->SetIndexName("");
+    UserDB->SetKey();
+    UserDB->FieldByName("LOGONNAME").SetAsString(name);
+    return UserDB->GotoKey();
+}
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+// What every request needs: its source, the duplicate test, the user lookup
+// and the debug lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/RadiusError.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/DateTime.h"
+
+namespace db {
+class TTable;
+}
+
+namespace engine {
+
+// Ends a batch of debug-line updates however the batch ends, so the log
+// window repaints once per batch.
+class TUpdateBatch {
+public:
+    explicit TUpdateBatch(rtl::TStrings* lines) : lines_(lines) {
+        if (lines_) lines_->BeginUpdate();
+    }
+    ~TUpdateBatch() {
+        if (lines_) lines_->EndUpdate();
+    }
+    TUpdateBatch(const TUpdateBatch&) = delete;
+    TUpdateBatch& operator=(const TUpdateBatch&) = delete;
+
+private:
+    rtl::TStrings* lines_;
+};
+
+class TAuthBase : public rtl::TComponent {
+public:
+    explicit TAuthBase(rtl::TComponent* owner) : rtl::TComponent(owner) {}
+
+    // IPv4 source address of the current datagram, host byte order. Writing it
+    // first keeps the old value in PrevIPAddress.
+    int32_t RecvIPAddress() const { return recvIPAddress_; }
+    void SetRecvIPAddress(int32_t address) {
+        PrevIPAddress = recvIPAddress_;
+        recvIPAddress_ = address;
+    }
+
+    bool Debugging = false;
+    uint16_t RecvPort = 0;
+    int32_t PrevIPAddress = 0;
+    uint16_t LastRequestID = 0;
+    uint8_t PacketCode = 0;
+    rtl::TStrings* DebugLines = nullptr;  // not owned
+    rtl::TDateTime LastRequestTime = 0;
+    db::TTable* UserDB = nullptr;      // LOGONAME.DB
+    db::TTable* NASDB = nullptr;       // NAS.DB
+    db::TTable* ErrorDefDB = nullptr;  // ERRDEF.DB
+
+    // Appends a line; when the lines ran out of resources, clears them and appends again.
+    void AddDebugLine(const std::string& line);
+    // Writes the bytes as upper-case hexadecimal, 127 bytes a line.
+    void DumpPacketHex(const uint8_t* packet, uint16_t len);
+    static int32_t LongMin(int32_t a, int32_t b) { return a < b ? a : b; }
+    static int32_t LongMax(int32_t a, int32_t b) { return a > b ? a : b; }
+    // False for a second copy (same source, same ID) within 5 seconds of the first.
+    bool IsNewRequest(uint16_t id);
+    // Positions UserDB on the user's row; false when there is none.
+    bool FindUser(const std::string& name);
+
+private:
+    int32_t recvIPAddress_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,217 @@
+#include "engine/Authcomp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "ciphers/Blowunit.h"
+#include "engine/LogRows.h"
+#include "engine/MessageAuth.h"
+#include "platform/db/DBTables.h"
+#include "platform/rtl/DateFormat.h"
+#include "platform/winsock/conv/AddrConv.h"
+
+namespace engine {
+
+TRad_AUTH_REQ::TRad_AUTH_REQ(rtl::TComponent* owner) : TRadBase(owner) {
+    AcceptMessage.fill('\0');
+    CheckAtts.SetDisposeData(DisposeAttItem);
+    CheckAtts.SetDupData(DupAttItem);
+    ReplyAtts.SetDisposeData(DisposeAttItem);
+    ReplyAtts.SetDupData(DupAttItem);
+    BlowFish = new TBlowFish(this);  // owned and destroyed by the processor as a component
+    LoadBlockedIPList(BlockedIPFileName());
+}
+
+TRad_AUTH_REQ::~TRad_AUTH_REQ() {
+    std::fill(blowFishKey_.begin(), blowFishKey_.end(), '\0');
+    std::fill(ServerPassword.begin(), ServerPassword.end(), '\0');
+}
+
+std::string TRad_AUTH_REQ::BlockedIPFileName() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "blockip.txt";
+    return (program.parent_path() / "blockip.txt").string();
+}
+
+void TRad_AUTH_REQ::LoadBlockedIPList(const std::string& path) {
+    try {
+        BlockedIPList.LoadFromFile(path);
+    } catch (const rtl::Exception&) {
+        BlockedIPList.Clear();
+    }
+}
+
+std::string TRad_AUTH_REQ::AcceptMessageText() const {
+    const size_t length = strnlen(AcceptMessage.data(), AcceptMessage.size());
+    return std::string(AcceptMessage.data(), length);
+}
+
+namespace {
+
+std::string DottedAddress(int32_t hostOrderAddress) {
+    winsock::in_addr address{winsock::htonl(static_cast<uint32_t>(hostOrderAddress))};
+    return winsock::inet_ntoa(address);
+}
+
+bool IsSilentDrop(int16_t code) {
+    return code == reUnknownNAS || code == reBlockedIP || code == reBadMessageAuthenticator;
+}
+
+// Errors of the intake raised before the source of the request is known.
+bool FailedBeforeNASLookup(int16_t code) {
+    return code == reNotRequest || code == reUnknownAttribute;
+}
+
+}  // namespace
+
+void TRad_AUTH_REQ::ProcessRadiusPacket(const uint8_t* Packet, int16_t Len) {
+    // Anything shorter than the header cannot be answered: dropped without a trace.
+    if (Packet == nullptr || Len < static_cast<int16_t>(kRadiusHeaderLength)) return;
+
+    uint8_t reply[kReplyBufferSize] = {};
+    struct TCleanUp {
+        TRad_AUTH_REQ& processor;
+        ~TCleanUp() {
+            if (processor.Debugging && processor.OnRecieved) processor.OnRecieved();
+            processor.CheckAtts.Empty();
+            processor.ReplyAtts.Empty();
+            processor.RequestAtts.Empty();
+        }
+    } cleanUp{*this};
+
+    try {
+        int16_t result = ReadAccessRequest(Packet, Len);
+        if (result == 1) result = AuthenticateUser();
+        int16_t replyLen = 0;
+        if (result == 3) {
+            IssueChallenge(reply, replyLen);
+            if (OnSendChallenge) OnSendChallenge(reply, replyLen);
+        } else if (result == 1) {
+            BuildAccessAccept(reply, replyLen);
+            if (OnSendAccept) {
+                OnSendAccept(reply, replyLen);
+                if (LocalLogging && AcceptDB) LogReply(*AcceptDB, RequestID, "Access Accept");
+            }
+            ResetFailedLogons();
+        }
+    } catch (const ERadiusError& error) {
+        AnswerError(error, reply);
+    }
+}
+
+void TRad_AUTH_REQ::AnswerError(const ERadiusError& error, uint8_t* reply) {
+    const int16_t code = error.ErrorCode;
+    if (Debugging) AddDebugLine("Error: " + error.Message());
+    if (IsSilentDrop(code)) {
+        if (OnSilentlyReject) OnSilentlyReject(code);
+        if (LocalLogging && UserErrDB) LogUserError(*UserErrDB, ErrorDefDB, RequestID, code);
+        if (Debugging) AddDebugLine("Silently Rejecting!!!!!!!!!");
+    } else if (code != reDuplicate) {
+        int16_t replyLen = 0;
+        BuildAccessReject(error.Message() + "\r\n", reply, replyLen);
+        if (OnSendReject) OnSendReject(reply, replyLen);
+        if (LocalLogging && UserErrDB) LogUserError(*UserErrDB, ErrorDefDB, RequestID, code);
+        if (code == reBadPassword) CountFailedLogon();
+    }
+    if (CheckAttack(code) && OnAttackAlarm) OnAttackAlarm();
+}
+
+int16_t TRad_AUTH_REQ::ReadAccessRequest(const uint8_t* Packet, int16_t Len) {
+    ProxyState.clear();
+    Tries = 0;
+    MaxTries = 0;
+    int16_t result = 0;
+    bool duplicate = false;
+    try {
+        if (Debugging) {
+            TUpdateBatch batch(DebugLines);
+            AddDebugLine("********************ACCESS REQUEST********************");
+            AddDebugLine("Received Packet at: " + rtl::TimeToStr(rtl::Time()));
+            AddDebugLine("TOTAL LENGTH OF RECEIVED PACKET: " + std::to_string(Len));
+            AddDebugLine("Packet Contents in Hex notation:");
+            DumpPacketHex(Packet, static_cast<uint16_t>(Len));
+            AddDebugLine("---Packet Info Start---");
+        }
+        if (!IsNewRequest(Packet[1])) {
+            duplicate = true;
+            throw ERadiusError(msg::Duplicate, reDuplicate);
+        }
+        LastRequestID = Packet[1];
+        PacketCode = Packet[0];
+        try {
+            if (PacketCode != 1) throw ERadiusError(msg::NotRequest, reNotRequest);
+            std::memcpy(RequestAuthenticator, Packet + 4, kAuthenticatorLength);
+            ParseAttributes(Packet + kRadiusHeaderLength,
+                            static_cast<int16_t>(Len - kRadiusHeaderLength), StandardVendorID);
+        } catch (const ERadiusError& error) {
+            // Answer only a known, unblocked source, and sign with its own secret.
+            if (FailedBeforeNASLookup(error.ErrorCode)) VerifyRequestSource(Packet, Len);
+            throw;
+        }
+        if (Debugging) AddDebugLine("---Packet Info End---");
+        result = 1;
+        VerifyRequestSource(Packet, Len);
+    } catch (...) {
+        if (!duplicate) LogRequestRow();
+        throw;
+    }
+    LogRequestRow();
+    return result;
+}
+
+void TRad_AUTH_REQ::VerifyRequestSource(const uint8_t* Packet, int16_t Len) {
+    LookupNAS();
+    CheckBlockedIP();
+    CheckMessageAuthenticator(Packet, Len);
+}
+
+void TRad_AUTH_REQ::LogRequestRow() {
+    if (!LocalLogging || !RequestDB) return;
+    std::string userName;
+    try {
+        userName = GetUserName();
+    } catch (const ERadiusError& error) {
+        if (error.ErrorCode != reNoUserName) throw;
+        userName = "No User Name in Request.";
+    }
+    RequestID = RequestID + 1;
+    LogRequest(*RequestDB, RecvPort, RecvIPAddress(), userName, RequestID);
+    LastUser = userName;
+}
+
+void TRad_AUTH_REQ::LookupNAS() {
+    if (!NASDB->Active()) NASDB->Open();
+    if (TAttValueItem* proxy = FindAttItem(RequestAtts, atProxyState, StandardVendorID)) {
+        const size_t length = static_cast<size_t>(LongMin(LongMax(proxy->Value, 0), 255));
+        ProxyState.assign(proxy->Text, length);
+        RequestAtts.Delete();  // FindAttItem left the cursor on it
+    }
+    NASIPText = DottedAddress(RecvIPAddress());
+    NASDB->SetIndexName("");
+    NASDB->SetKey();
+    NASDB->FieldByName("NASIPAddress").SetAsString(NASIPText);
+    if (!NASDB->GotoKey()) throw ERadiusError(msg::UnknownNAS + NASIPText, reUnknownNAS);
+    Secret = NASDB->FieldByName("Secret").AsString().substr(0, kMaxSecretLength);
+    NASVendorID = NASDB->FieldByName("NASVendorID").AsString().substr(0, 8);
+    if (Debugging) {
+        AddDebugLine("NAS IP: " + NASDB->FieldByName("NASIPAddress").AsString());
+        AddDebugLine("NAS ID: " + NASDB->FieldByName("NASName").AsString());
+    }
+}
+
+void TRad_AUTH_REQ::CheckBlockedIP() {
+    const std::string dotted = DottedAddress(RecvIPAddress());
+    for (int i = 0; i < BlockedIPList.Count(); ++i) {
+        if (BlockedIPList.Get(i) == dotted) throw ERadiusError(msg::BlockedIP, reBlockedIP);
+    }
+}
+
+void TRad_AUTH_REQ::CheckMessageAuthenticator(const uint8_t* Packet, int16_t Len) {
+    if (!MessageAuthenticatorVerifies(Packet, static_cast<size_t>(Len), Secret)) {
+        throw ERadiusError(msg::BadMessageAuthenticator, reBadMessageAuthenticator);
+    }
+}
+
+}  // namespace engine

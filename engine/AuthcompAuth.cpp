@@ -1,0 +1,258 @@
+// Deciding one Access-Request: the user, the password (PAP or CHAP), the
+// token decision and the attributes the user's setup requires.
+#include <cstring>
+
+#include "ciphers/Blowunit.h"
+#include "ciphers/HexText.h"
+#include "engine/Authcomp.h"
+#include "engine/UserAtts.h"
+#include "platform/md5/Md5.h"
+
+namespace engine {
+
+namespace {
+
+constexpr size_t kTextBufferSize = kMaxAttTextLength + 1;
+constexpr size_t kPasswordBlock = 16;
+
+char LowerAZ(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameTextIgnoringCase(const char* a, const char* b) {
+    for (size_t i = 0;; ++i) {
+        if (LowerAZ(a[i]) != LowerAZ(b[i])) return false;
+        if (a[i] == '\0') return true;
+    }
+}
+
+// Keeps a secret work buffer from outliving its use.
+class TWipedBuffer {
+public:
+    TWipedBuffer() { std::memset(bytes, 0, sizeof bytes); }
+    ~TWipedBuffer() { std::memset(bytes, 0, sizeof bytes); }
+    TWipedBuffer(const TWipedBuffer&) = delete;
+    TWipedBuffer& operator=(const TWipedBuffer&) = delete;
+    char bytes[kTextBufferSize];
+};
+
+}  // namespace
+
+int16_t TRad_AUTH_REQ::AuthenticateUser() {
+    LastUser = "No User Name in Request";
+    const std::string userName = GetUserName();
+    if (!FindUser(userName)) throw ERadiusError(UnknownUserMessage(userName), reUnknownUser);
+    LastUser = userName;
+    if (!BuildRequestAttLists(CheckAtts, &ReplyAtts, *AttributesDB, GroupList, AttDefList)) {
+        throw ERadiusError(msg::DatabaseRead, reDatabaseRead);
+    }
+    CheckLogonAttempts();
+
+    uint8_t tokenType = 0;
+    if (const TAttValueItem* token = FindAttItem(CheckAtts, pvTokenType, PrivateVendorID)) {
+        tokenType = static_cast<uint8_t>(token->Value & 0xFF);
+        const bool responseOnly = tokenType == VerimoI_ResponseOnly || tokenType == VerimoII_ResponseOnly;
+        if (!FindAttItem(RequestAtts, atState, StandardVendorID) && !responseOnly) return 3;
+        if (FindAttItem(CheckAtts, pvNextChallenge, PrivateVendorID)) CheckAtts.Delete();
+    }
+
+    // The stored secret decides which password attribute the request must carry.
+    bool tokenResponse = false;
+    uint16_t storedNumber = 0;
+    std::string storedVendor = StandardVendorID;
+    uint16_t requiredNumber = atUserPassword;
+    if (FindAttItem(CheckAtts, pvTokenResponse, PrivateVendorID)) {
+        tokenResponse = true;
+        storedNumber = pvTokenResponse;
+        storedVendor = PrivateVendorID;
+    } else if (FindAttItem(CheckAtts, atUserPassword, StandardVendorID)) {
+        storedNumber = atUserPassword;
+    } else if (FindAttItem(CheckAtts, atChapPassword, StandardVendorID)) {
+        storedNumber = atChapPassword;
+        requiredNumber = atChapPassword;
+    } else {
+        throw ERadiusError(msg::NoPassword, reNoPassword);
+    }
+    const TAttValueItem* received = FindAttItem(RequestAtts, requiredNumber, StandardVendorID);
+    if (!received) throw ERadiusError(msg::MissingPassword, reMissingAttribute);
+
+    // Taken out of the check list so that the required-attribute check does not demand it.
+    std::unique_ptr<TAttValueItem> stored = DupAttItem(*FindAttItem(CheckAtts, storedNumber, storedVendor));
+    CheckAtts.Delete();
+
+    if (requiredNumber == atUserPassword) {
+        if (CheckUserPassword(*stored, *received, tokenResponse, tokenType) == 3) return 3;
+    } else {
+        CheckChapPassword(*stored, *received);
+    }
+    std::memset(stored->Text, 0, sizeof stored->Text);
+
+    CheckLogonWindow();
+    KeepVendorItems(CheckAtts, NASVendorID);
+    CheckAtts.Iterate([this](ezdsl::TLinkList<TAttValueItem>& list, TAttValueItem& item, void* extra) {
+        return CheckRequiredAttribute(static_cast<TMyList&>(list), item, *static_cast<TMyList*>(extra));
+    }, &RequestAtts);
+    return 1;
+}
+
+int16_t TRad_AUTH_REQ::CheckUserPassword(const TAttValueItem& stored, const TAttValueItem& received,
+                                         bool tokenResponse, uint8_t tokenType) {
+    TWipedBuffer storedText;
+    if (tokenResponse) {
+        GetItemText(stored, storedText.bytes);
+    } else {
+        DecryptStoredPassword(stored, storedText.bytes);
+    }
+
+    // Un-hide the User-Password: p1 = c1 xor MD5(secret + RA), pi = ci xor MD5(secret + c(i-1)).
+    // Only whole blocks within the value are decoded (the first one always: the
+    // item's text holds zeros after a shorter value); the text is cut at its length.
+    const size_t length = static_cast<size_t>(LongMax(0, LongMin(received.Value, kMaxAttTextLength)));
+    const size_t blocks = length / kPasswordBlock > 0 ? length / kPasswordBlock : 1;
+    TWipedBuffer decoded;
+    const uint8_t* cipher = reinterpret_cast<const uint8_t*>(received.Text);
+    uint8_t pad[kPasswordBlock];
+    for (size_t block = 0; block < blocks; ++block) {
+        PasswordHash(pad, block == 0 ? RequestAuthenticator : cipher + (block - 1) * kPasswordBlock);
+        for (size_t i = 0; i < kPasswordBlock; ++i) {
+            decoded.bytes[block * kPasswordBlock + i] =
+                static_cast<char>(cipher[block * kPasswordBlock + i] ^ pad[i]);
+        }
+    }
+    std::memset(pad, 0, sizeof pad);
+    decoded.bytes[length] = '\0';
+    if (Debugging) AddDebugLine("Password/Response As Decoded By Server: ");
+
+    if (tokenResponse && (tokenType == VerimoI_ResponseOnly || tokenType == VerimoII_ResponseOnly)) {
+        return VerifyTokenResponse(decoded.bytes, storedText.bytes, tokenType) == 3 ? 3 : 1;
+    }
+    if (tokenResponse) {
+        // Letter case does not count, over at most max(length, 8) characters.
+        const size_t limit = length > 8 ? length : 8;
+        for (size_t i = 0; i < limit; ++i) {
+            if (LowerAZ(decoded.bytes[i]) != LowerAZ(storedText.bytes[i])) {
+                throw ERadiusError(msg::BadResponse, reBadPassword);
+            }
+            if (storedText.bytes[i] == '\0') break;
+        }
+        return 1;
+    }
+    if (std::strcmp(decoded.bytes, storedText.bytes) != 0) {
+        throw ERadiusError(msg::BadPassword, reBadPassword);
+    }
+    return 1;
+}
+
+void TRad_AUTH_REQ::CheckChapPassword(const TAttValueItem& stored, const TAttValueItem& received) {
+    TWipedBuffer password;
+    DecryptStoredPassword(stored, password.bytes);
+    const uint8_t identifier = static_cast<uint8_t>(received.Text[0]);
+    const uint8_t* response = reinterpret_cast<const uint8_t*>(received.Text + 1);
+
+    uint8_t challenge[kMaxAttTextLength];
+    size_t challengeLength = kAuthenticatorLength;
+    if (const TAttValueItem* item = FindAttItem(RequestAtts, atChapChallenge, StandardVendorID)) {
+        challengeLength = static_cast<size_t>(LongMax(0, LongMin(item->Value, kMaxAttTextLength)));
+        std::memcpy(challenge, item->Text, challengeLength);
+        RequestAtts.Delete();
+    } else {
+        std::memcpy(challenge, RequestAuthenticator, kAuthenticatorLength);
+    }
+
+    // MD5 over identifier, password and challenge.
+    const size_t passwordLength = std::strlen(password.bytes);
+    uint8_t input[1 + 2 * kMaxAttTextLength];
+    input[0] = identifier;
+    std::memcpy(input + 1, password.bytes, passwordLength);
+    std::memcpy(input + 1 + passwordLength, challenge, challengeLength);
+    uint8_t expected[MD5_DIGEST_SIZE];
+    MD5_CALC(expected, input, 1 + passwordLength + challengeLength);
+    std::memset(input, 0, sizeof input);
+    if (std::memcmp(expected, response, MD5_DIGEST_SIZE) != 0) {
+        throw ERadiusError(msg::BadPassword, reBadPassword);
+    }
+}
+
+bool TRad_AUTH_REQ::CheckRequiredAttribute(TMyList& /*List*/, TAttValueItem& CheckItem,
+                                           TMyList& RequestList) {
+    const TAttValueItem* received = FindAttItem(RequestList, CheckItem.Number, CheckItem.Vendor);
+    if (!received) throw ERadiusError(msg::MissingRequired, reMissingAttribute);
+    switch (CheckItem.AttType) {
+        case attString: {
+            const std::string wanted = ItemText(CheckItem);
+            const std::string got = ItemText(*received);
+            if (!SameTextIgnoringCase(wanted.c_str(), got.c_str())) {
+                throw ERadiusError(msg::AttributeMismatch, reAttributeMismatch);
+            }
+            break;
+        }
+        case attInteger:
+        case attIPAddr:
+            if (CheckItem.Value != received->Value) {
+                throw ERadiusError(msg::AttributeMismatch, reAttributeMismatch);
+            }
+            break;
+        default:
+            break;  // a date, or any other type: presence is enough
+    }
+    return true;
+}
+
+void TRad_AUTH_REQ::DecipherHexSecret(const std::string& hexText, char* output) {
+    uint8_t cipher[kTextBufferSize] = {};
+    HexToBytes(hexText, cipher, sizeof cipher);
+    std::memset(output, 0, kTextBufferSize);
+    BlowFish->SetInputType(SourceByteArray);
+    BlowFish->SetInputLength(static_cast<uint16_t>(hexText.size() / 2));
+    BlowFish->InputBuffer = std::span<const uint8_t>(cipher, sizeof cipher);
+    BlowFish->OutputBuffer = std::span<uint8_t>(reinterpret_cast<uint8_t*>(output), kTextBufferSize);
+    // The key schedule is costly and ECB carries no state from block to block,
+    // so it is prepared again only when the server password changed.
+    if (blowFishKey_ != ServerPassword || !blowFishKeyReady_) {
+        BlowFish->SetKey(ServerPassword);
+        BlowFish->Decrypt(false);
+        blowFishKey_ = ServerPassword;
+        blowFishKeyReady_ = true;
+    } else {
+        BlowFish->Decrypt(true);
+    }
+    BlowFish->InputBuffer = {};
+    BlowFish->OutputBuffer = {};
+    std::memset(cipher, 0, sizeof cipher);
+}
+
+void TRad_AUTH_REQ::GetUserDESKey(std::string& Key) {
+    const TAttValueItem* item = FindAttItem(CheckAtts, pvTokenDESKey, PrivateVendorID);
+    if (!item) throw ERadiusError(msg::BadDESKey, reBadDESKey);
+    TWipedBuffer clear;
+    if (!ServerPassword.empty()) {
+        DecipherHexSecret(ItemText(*item), clear.bytes);  // a conversion error passes on
+    } else {
+        GetItemText(*item, clear.bytes);
+    }
+    const std::string keyText(clear.bytes);
+    if (keyText.size() < 8) throw ERadiusError(msg::BadDESKey, reBadDESKey);
+    Key = keyText;
+}
+
+void TRad_AUTH_REQ::DecryptStoredPassword(const TAttValueItem& Stored, char* TextBuffer) {
+    GetItemText(Stored, TextBuffer);
+    if (ServerPassword.empty()) return;
+    const std::string hexText(TextBuffer);
+    try {
+        DecipherHexSecret(hexText, TextBuffer);
+    } catch (const rtl::EConvertError&) {
+        throw ERadiusError(msg::BadStoredPassword, reBadAttributeValue);
+    }
+    TextBuffer[hexText.size() / 2] = '\0';
+}
+
+void TRad_AUTH_REQ::PasswordHash(uint8_t* Out, const uint8_t* Input) {
+    // The whole secret, however long, followed by the 16 bytes.
+    uint8_t buffer[kMaxSecretLength + kPasswordBlock];
+    const size_t secretLength = Secret.size() < kMaxSecretLength ? Secret.size() : kMaxSecretLength;
+    std::memcpy(buffer, Secret.data(), secretLength);
+    std::memcpy(buffer + secretLength, Input, kPasswordBlock);
+    MD5_CALC(Out, buffer, secretLength + kPasswordBlock);
+    std::memset(buffer, 0, sizeof buffer);
+}
+
+}  // namespace engine

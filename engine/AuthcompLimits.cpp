@@ -1,0 +1,93 @@
+// Per-user logon windows and failed-logon limits, kept in the user's own
+// vendor attributes.
+#include <cmath>
+
+#include "engine/Authcomp.h"
+#include "engine/TimeText.h"
+#include "engine/UserAtts.h"
+#include "platform/db/DBTables.h"
+#include "platform/rtl/DateFormat.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace engine {
+
+namespace {
+
+// The time of day of a stored text, or ERadiusError 1035 with `message`.
+rtl::TDateTime StoredTimeOfDay(const TAttValueItem& item, const char* message) {
+    try {
+        return StrToTime(ItemText(item));
+    } catch (const rtl::EConvertError&) {
+        throw ERadiusError(message, reBadAttributeValue);
+    }
+}
+
+}  // namespace
+
+// Writes a value into the current user's row of one of the server's own attributes.
+void TRad_AUTH_REQ::WritePrivateValue(uint16_t number, const std::string& value) {
+    PAttDef def = FindAttDefByNumber(AttDefList, static_cast<int16_t>(number), PrivateVendorID);
+    if (AttDefIsNil(def)) return;
+    const std::string user = UserDB->FieldByName("LOGONNAME").AsString();
+    WriteUserAttValue(*AttributesDB, user, GetAttDefID(def), value);  // a missing row is not reported
+}
+
+void TRad_AUTH_REQ::CheckLogonAttempts() {
+    Tries = 0;
+    MaxTries = 0;
+    if (!FindAttItem(CheckAtts, pvMaxTries, PrivateVendorID)) return;
+    MaxTries = static_cast<uint16_t>(CheckAtts.Examine()->Value & 0xFFFF);
+    CheckAtts.Delete();
+
+    if (!FindAttItem(CheckAtts, pvTries, PrivateVendorID)) {
+        throw ERadiusError(msg::TriesMissing, reTriesMissing);
+    }
+    Tries = static_cast<uint16_t>(CheckAtts.Examine()->Value & 0xFFFF);
+    const uint16_t triesAttID = CheckAtts.Examine()->AttID;
+    CheckAtts.Delete();
+    if (Tries < MaxTries) return;
+
+    if (!FindAttItem(CheckAtts, pvBlockingUserUntil, PrivateVendorID)) {
+        throw ERadiusError(msg::TooManyAttemptsForGood, reTooManyAttempts);
+    }
+    const std::unique_ptr<TAttValueItem> blocking = DupAttItem(*CheckAtts.Examine());
+    CheckAtts.Delete();
+    const rtl::TDateTime blockEnd = StoredTimeOfDay(*blocking, msg::BadBlockingUntil);
+    if (rtl::Time() < blockEnd) {
+        throw ERadiusError(msg::TooManyAttemptsUntil + ItemText(*blocking), reTooManyAttempts);
+    }
+    // The block is over.
+    WriteUserAttValue(*AttributesDB, UserDB->FieldByName("LOGONNAME").AsString(), triesAttID, "0");
+    Tries = 0;
+}
+
+void TRad_AUTH_REQ::CheckLogonWindow() {
+    const TAttValueItem* fromItem = FindAttItem(CheckAtts, pvInvalidFrom, PrivateVendorID);
+    if (!fromItem) return;
+    const rtl::TDateTime from = StoredTimeOfDay(*fromItem, msg::BadInvalidFrom);
+    CheckAtts.Delete();
+
+    const TAttValueItem* untilItem = FindAttItem(CheckAtts, pvInvalidUntil, PrivateVendorID);
+    if (!untilItem) throw ERadiusError(msg::MissingInvalidUntil, reBadAttributeValue);
+    const rtl::TDateTime until = StoredTimeOfDay(*untilItem, msg::BadInvalidUntil);
+
+    const rtl::TDateTime now = rtl::Time();
+    const bool refused = until > from ? (from < now && now < until) : (now > from || now < until);
+    if (refused) throw ERadiusError(msg::LogonTime, reLogonTime);
+}
+
+void TRad_AUTH_REQ::CountFailedLogon() {
+    Tries = static_cast<uint16_t>(Tries + 1);
+    WritePrivateValue(pvTries, std::to_string(Tries));
+    if (Tries < MaxTries) return;
+    const TAttValueItem* minutes = FindAttItem(CheckAtts, pvBlockMinutes, PrivateVendorID);
+    if (!minutes) return;
+    const int32_t blockMsec = rtl::CheckedMul(minutes->Value, 60000);
+    rtl::TDateTime blockEnd = rtl::Time() + blockMsec / rtl::MSecsPerDay;
+    blockEnd -= std::floor(blockEnd);  // a block end past midnight keeps its time of day
+    WritePrivateValue(pvBlockingUserUntil, rtl::TimeToStr(blockEnd));
+}
+
+void TRad_AUTH_REQ::ResetFailedLogons() { WritePrivateValue(pvTries, "0"); }
+
+}  // namespace engine

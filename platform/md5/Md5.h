@@ -1,0 +1,13 @@
+// MD5 message digest (RFC 1321) of a byte range, as the engine uses it for the
+// RADIUS authenticators, User-Password hiding and CHAP.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Writes the 16-byte MD5 digest of the `length` bytes at `data` into `digest`.
+// `data` may be null when `length` is 0. Raises rtl::Exception when the crypto
+// library offers no MD5 (a FIPS-only configuration).
+void MD5_CALC(uint8_t* digest, const void* data, size_t length);
+
+constexpr size_t MD5_DIGEST_SIZE = 16;

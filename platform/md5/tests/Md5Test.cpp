@@ -1,0 +1,63 @@
+#include "platform/md5/Md5.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string DigestHex(const std::string& text) {
+    uint8_t digest[MD5_DIGEST_SIZE];
+    MD5_CALC(digest, text.data(), text.size());
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (uint8_t b : digest) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
+struct Md5Vector {
+    std::string message;
+    std::string digest;
+};
+
+// The test suite of RFC 1321, appendix A.5.
+const std::vector<Md5Vector> kRfc1321Suite = {
+    {"", "d41d8cd98f00b204e9800998ecf8427e"},
+    {"a", "0cc175b9c0f1b6a831c399e269772661"},
+    {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+    {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+    {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+    {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+     "57edf4a22be3c955ac49da2e2107b67a"},
+};
+
+TEST(Md5Calc, MatchesTheRfc1321TestSuite) {
+    for (const Md5Vector& v : kRfc1321Suite) EXPECT_EQ(DigestHex(v.message), v.digest) << '"' << v.message << '"';
+}
+
+TEST(Md5Calc, EmptyRangeWithoutDataGivesTheDigestOfNothing) {
+    uint8_t digest[MD5_DIGEST_SIZE];
+    MD5_CALC(digest, nullptr, 0);
+    EXPECT_EQ(digest[0], 0xd4);
+    EXPECT_EQ(digest[15], 0x7e);
+}
+
+TEST(Md5Calc, DigestsOnlyTheGivenLengthOfABuffer) {
+    const std::string buffer = "abcdefgh";
+    uint8_t digest[MD5_DIGEST_SIZE];
+    MD5_CALC(digest, buffer.data(), 3);
+    uint8_t expected[MD5_DIGEST_SIZE];
+    MD5_CALC(expected, "abc", 3);
+    EXPECT_EQ(std::vector<uint8_t>(digest, digest + 16), std::vector<uint8_t>(expected, expected + 16));
+}
+
+TEST(Md5Calc, RepeatedCallsGiveTheSameDigest) {
+    EXPECT_EQ(DigestHex("message digest"), DigestHex("message digest"));
+}
+
+}  // namespace
