@@ -1,0 +1,234 @@
+#include "platform/db/Cursor.h"
+
+#include <algorithm>
+
+namespace db {
+
+namespace {
+
+bool IsNullValue(const TValue& value) { return std::holds_alternative<std::monostate>(value); }
+
+// A key comparison of the first `count` columns against as many parameters:
+// "a >= ?" or "(a, b) >= (?, ?)".
+std::string TupleCompare(const std::vector<std::string>& columns, size_t count, const char* op) {
+    if (count == 1) return columns[0] + " " + op + " ?";
+    std::string left = "(", right = "(";
+    for (size_t i = 0; i < count; ++i) {
+        left += (i ? ", " : "") + columns[i];
+        right += i ? ", ?" : "?";
+    }
+    return left + ") " + op + " " + right + ")";
+}
+
+}  // namespace
+
+TableCursor::TableCursor(std::shared_ptr<TableFile> file, const IndexInfo& index)
+    : file_(std::move(file)), index_(index), rowidTieBreak_(!index.Unique || index.Columns.empty()) {
+    selectList_ = "SELECT rowid";
+    for (const ColumnInfo& column : file_->Columns()) selectList_ += ", " + QuoteName(column.Name);
+    selectList_ += " FROM " + file_->QuotedTable();
+}
+
+void TableCursor::SetLink(std::vector<TValue> values) {
+    if (values.size() > index_.Columns.size()) values.resize(index_.Columns.size());
+    bool shapeChanged = linkEmpty_ || values.size() != link_.size();
+    link_ = std::move(values);
+    linkEmpty_ = false;
+    if (shapeChanged) Forget();
+}
+
+void TableCursor::SetLinkEmpty() {
+    linkEmpty_ = true;
+}
+
+void TableCursor::ClearLink() {
+    if (!link_.empty()) Forget();
+    link_.clear();
+    linkEmpty_ = false;
+}
+
+void TableCursor::SetRange(std::vector<TValue> start, std::vector<TValue> end) {
+    size_t columns = index_.Columns.size();
+    if (start.size() > columns) start.resize(columns);
+    if (end.size() > columns) end.resize(columns);
+    rangeStart_ = std::move(start);
+    rangeEnd_ = std::move(end);
+    Forget();
+}
+
+void TableCursor::ClearRange() {
+    if (!rangeStart_.empty() || !rangeEnd_.empty()) Forget();
+    rangeStart_.clear();
+    rangeEnd_.clear();
+}
+
+std::string TableCursor::FilterSql() const {
+    std::vector<std::string> keys;
+    for (int column : index_.Columns) keys.push_back(QuoteName(file_->Columns()[static_cast<size_t>(column)].Name));
+    std::vector<std::string> conditions;
+    for (size_t i = 0; i < link_.size(); ++i) conditions.push_back(keys[i] + " IS ?");
+    if (!rangeStart_.empty()) conditions.push_back(TupleCompare(keys, rangeStart_.size(), ">="));
+    if (!rangeEnd_.empty()) conditions.push_back(TupleCompare(keys, rangeEnd_.size(), "<="));
+    std::string sql;
+    for (const std::string& condition : conditions) sql += (sql.empty() ? "" : " AND ") + condition;
+    return sql;
+}
+
+int TableCursor::BindFilter(StatementUse& use, int position) const {
+    for (const TValue& value : link_) use.Bind(position++, value);
+    for (const TValue& value : rangeStart_) use.Bind(position++, value);
+    for (const TValue& value : rangeEnd_) use.Bind(position++, value);
+    return position;
+}
+
+// Stage `stage` of a step keeps the first `stage` key columns and moves on
+// the next one; stage == number of key columns moves on the rowid alone.
+// `nullValue` picks the form for a NULL in the moving column.
+std::string TableCursor::BuildSql(Operation operation, int stage, bool nullValue, int keyCount) const {
+    std::vector<std::string> keys;
+    for (int column : index_.Columns) keys.push_back(QuoteName(file_->Columns()[static_cast<size_t>(column)].Name));
+    bool descending = operation == opLast || operation == opPrior;
+
+    std::vector<std::string> conditions;
+    std::string filter = FilterSql();
+    if (!filter.empty()) conditions.push_back(filter);
+    switch (operation) {
+    case opNext:
+    case opPrior:
+        for (int i = 0; i < stage && i < static_cast<int>(keys.size()); ++i)
+            conditions.push_back(keys[static_cast<size_t>(i)] + " IS ?");
+        if (stage == static_cast<int>(keys.size())) {
+            conditions.push_back(std::string("rowid ") + (descending ? "<" : ">") + " ?");
+        } else {
+            const std::string& key = keys[static_cast<size_t>(stage)];
+            if (nullValue) conditions.push_back(key + (descending ? " IS NULL" : " IS NOT NULL"));
+            else conditions.push_back(key + (descending ? " < ?" : " > ?"));
+        }
+        break;
+    case opExact:
+        for (int i = 0; i < keyCount; ++i) conditions.push_back(keys[static_cast<size_t>(i)] + " IS ?");
+        break;
+    case opNearest:
+        conditions.push_back(TupleCompare(keys, static_cast<size_t>(keyCount), ">="));
+        break;
+    case opReread:
+        conditions.push_back("rowid = ?");
+        break;
+    default:
+        break;
+    }
+
+    std::string sql = operation == opCount ? "SELECT count(*) FROM " + file_->QuotedTable() : selectList_;
+    for (size_t i = 0; i < conditions.size(); ++i) sql += (i ? " AND " : " WHERE ") + conditions[i];
+    if (operation == opCount) return sql;
+    const char* direction = descending ? " DESC" : "";
+    std::string order;
+    for (const std::string& key : keys) order += (order.empty() ? "" : ", ") + key + direction;
+    if (rowidTieBreak_) order += (order.empty() ? "rowid" : ", rowid") + std::string(direction);
+    return sql + " ORDER BY " + order + " LIMIT 1";
+}
+
+sqlite3_stmt* TableCursor::StatementFor(Operation operation, int stage, bool nullValue, int keyCount) {
+    int64_t key = ((static_cast<int64_t>(operation) * 256 + stage) * 2 + (nullValue ? 1 : 0)) * 256 + keyCount;
+    auto known = statements_.find(key);
+    if (known != statements_.end()) return known->second;
+    sqlite3_stmt* statement = file_->Statement(BuildSql(operation, stage, nullValue, keyCount));
+    statements_.emplace(key, statement);
+    return statement;
+}
+
+bool TableCursor::Fetch(StatementUse& use, Row& row) {
+    if (!use.Step()) return false;
+    row.RowId = use.ColumnInt(0);
+    size_t columns = file_->Columns().size();
+    row.Values.resize(columns);
+    for (size_t i = 0; i < columns; ++i) row.Values[i] = use.Column(static_cast<int>(i) + 1);
+    return true;
+}
+
+bool TableCursor::First(Row& row) {
+    if (linkEmpty_) return false;
+    StatementUse use(StatementFor(opFirst, 0, false, 0), *file_);
+    BindFilter(use, 1);
+    return Fetch(use, row);
+}
+
+bool TableCursor::Last(Row& row) {
+    if (linkEmpty_) return false;
+    StatementUse use(StatementFor(opLast, 0, false, 0), *file_);
+    BindFilter(use, 1);
+    return Fetch(use, row);
+}
+
+bool TableCursor::Step(bool forward, const Row& from, Row& row) {
+    if (linkEmpty_) return false;
+    Operation operation = forward ? opNext : opPrior;
+    int keyCount = static_cast<int>(index_.Columns.size());
+    auto keyValue = [&](int i) -> const TValue& {
+        return from.Values[static_cast<size_t>(index_.Columns[static_cast<size_t>(i)])];
+    };
+    // Columns fixed by the master link cannot change within the visible rows.
+    int fixed = static_cast<int>(link_.size());
+    int firstStage = rowidTieBreak_ ? keyCount : keyCount - 1;
+    for (int stage = firstStage; stage >= fixed; --stage) {
+        bool nullValue = stage < keyCount && IsNullValue(keyValue(stage));
+        // Going back from a NULL there is nothing smaller in this column; going
+        // back from a value, the NULLs of the column come last.
+        std::vector<bool> forms;
+        if (stage == keyCount) forms = {false};
+        else if (forward) forms = {nullValue};
+        else forms = nullValue ? std::vector<bool>{} : std::vector<bool>{false, true};
+        for (bool nullForm : forms) {
+            StatementUse use(StatementFor(operation, stage, nullForm, 0), *file_);
+            int position = BindFilter(use, 1);
+            for (int i = 0; i < stage; ++i) use.Bind(position++, keyValue(i));
+            if (stage == keyCount) use.Bind(position++, int64_t{from.RowId});
+            else if (!nullForm) use.Bind(position++, keyValue(stage));
+            if (Fetch(use, row)) return true;
+        }
+    }
+    return false;
+}
+
+bool TableCursor::Next(const Row& from, Row& row) { return Step(true, from, row); }
+bool TableCursor::Prior(const Row& from, Row& row) { return Step(false, from, row); }
+
+bool TableCursor::SeekExact(const std::vector<TValue>& key, Row& row) {
+    if (linkEmpty_) return false;
+    int count = static_cast<int>(std::min(key.size(), index_.Columns.size()));
+    if (count == 0) return First(row);
+    StatementUse use(StatementFor(opExact, 0, false, count), *file_);
+    int position = BindFilter(use, 1);
+    for (int i = 0; i < count; ++i) use.Bind(position++, key[static_cast<size_t>(i)]);
+    return Fetch(use, row);
+}
+
+bool TableCursor::SeekNearest(const std::vector<TValue>& key, Row& row) {
+    if (linkEmpty_) return false;
+    int count = static_cast<int>(std::min(key.size(), index_.Columns.size()));
+    // A NULL is smaller than every value, so the key ends before it.
+    for (int i = 0; i < count; ++i)
+        if (IsNullValue(key[static_cast<size_t>(i)])) count = i;
+    if (count == 0) return First(row);
+    StatementUse use(StatementFor(opNearest, 0, false, count), *file_);
+    int position = BindFilter(use, 1);
+    for (int i = 0; i < count; ++i) use.Bind(position++, key[static_cast<size_t>(i)]);
+    return Fetch(use, row);
+}
+
+bool TableCursor::Reread(int64_t rowId, Row& row) {
+    if (linkEmpty_) return false;
+    StatementUse use(StatementFor(opReread, 0, false, 0), *file_);
+    int position = BindFilter(use, 1);
+    use.Bind(position, int64_t{rowId});
+    return Fetch(use, row);
+}
+
+int64_t TableCursor::Count() {
+    if (linkEmpty_) return 0;
+    StatementUse use(StatementFor(opCount, 0, false, 0), *file_);
+    BindFilter(use, 1);
+    return use.Step() ? use.ColumnInt(0) : 0;
+}
+
+}  // namespace db

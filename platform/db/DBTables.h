@@ -1,0 +1,290 @@
+// Data access on table files: databases, tables, queries and the batch mover.
+//
+// A database names a folder (its "PATH=" parameter); every table is one file
+// in it, found case-insensitively by its file name ("LOGONAME.DB"). The file is
+// an SQLite database holding that one table, named as the file without its
+// extension, with its primary key and its named secondary indexes.
+//
+// A table cursor stands on one row of the current index's order. Moving and
+// seeking are index seeks, so a step costs the same however large the table
+// grows. Every value travels to the storage engine as a bound parameter; the
+// names in a statement come from the table's own definition.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/DB.h"
+
+struct sqlite3_stmt;
+
+namespace db {
+
+class TableFile;
+class TableCursor;
+struct Row;
+
+// A named folder of table files. A table or query whose DatabaseName equals a
+// connected database's name uses its folder; any other DatabaseName is taken
+// as the folder itself.
+class TDatabase : public rtl::TComponent {
+public:
+    explicit TDatabase(rtl::TComponent* owner);
+    ~TDatabase() override;
+
+    const std::string& DatabaseName() const { return name_; }
+    void SetDatabaseName(const std::string& name);
+    // "PATH=<folder>" is the parameter the layer reads.
+    rtl::TStringList& Params() { return params_; }
+    const std::string& DriverName() const { return driver_; }
+    void SetDriverName(const std::string& name) { driver_ = name; }
+
+    bool Connected() const { return connected_; }
+    void SetConnected(bool connected);
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+
+    // The folder of the PATH parameter, with a trailing "/".
+    std::string Path() const;
+
+    // The folder that a data set's DatabaseName stands for.
+    static std::string FolderOf(const std::string& databaseName);
+
+private:
+    std::string name_;
+    std::string driver_ = "STANDARD";
+    rtl::TStringList params_;
+    bool connected_ = false;
+};
+
+enum TTableType { ttDefault, ttParadox, ttDBase, ttASCII };
+
+class TTable : public TDataSet {
+public:
+    explicit TTable(rtl::TComponent* owner);
+    ~TTable() override;
+
+    const std::string& DatabaseName() const { return databaseName_; }
+    void SetDatabaseName(const std::string& name);
+    const std::string& TableName() const { return tableName_; }
+    void SetTableName(const std::string& name);
+    TTableType TableType() const { return tableType_; }
+    void SetTableType(TTableType type) { tableType_ = type; }
+
+    // The current index: by name ("" is the primary index) or by its fields
+    // ("LOGONNAME;ATTID"). Switching keeps the current row.
+    const std::string& IndexName() const { return indexName_; }
+    void SetIndexName(const std::string& name);
+    const std::string& IndexFieldNames() const { return indexFieldNames_; }
+    void SetIndexFieldNames(const std::string& names);
+    int IndexFieldCount() const;
+    TField& IndexFields(int index);
+
+    // Master/detail: the table shows only the rows whose leading fields of the
+    // current index equal the master row's MasterFields ("A;B"), and follows
+    // the master's row. A master without a row leaves the detail empty.
+    TDataSource* MasterSource() const { return masterSource_; }
+    void SetMasterSource(TDataSource* source);
+    const std::string& MasterFields() const { return masterFields_; }
+    void SetMasterFields(const std::string& fields);
+
+    void First() override;
+    void Next() override;
+    void Prior() override;
+    void Last() override;
+    // Rows of the table, within the range and the master link.
+    int RecordCount() override;
+
+    // Key search on the current index: SetKey (or EditKey), assign the key
+    // fields, then GotoKey (exact; false leaves the cursor where it was) or
+    // GotoNearest (the first row whose key is equal or greater).
+    void SetKey();
+    void EditKey();
+    bool GotoKey();
+    void GotoNearest();
+    bool FindKey(const std::vector<TValue>& values);
+    void FindNearest(const std::vector<TValue>& values);
+
+    // Ranges on the current index, both ends included. A bound whose fields
+    // are all left unassigned does not limit that side.
+    void SetRangeStart();
+    void SetRangeEnd();
+    void EditRangeStart();
+    void EditRangeEnd();
+    void ApplyRange();
+    void CancelRange();
+    void SetRange(const std::vector<TValue>& startValues, const std::vector<TValue>& endValues);
+
+    // Insert and Append both start a new row (the row takes its place in the
+    // index order when posted). Post writes it, or the edited row, and stands
+    // on it; Cancel drops the changes; Delete removes the current row and
+    // stands on the next one (the previous one at the end).
+    void Insert();
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    // Reads the current row again; rows written through other table objects
+    // and processes are seen at every move in any case.
+    void Refresh();
+    // Deletes every row of the table.
+    void EmptyTable();
+
+    // The table's file, as found in its folder.
+    std::string FilePath() const;
+    std::string DisplayName() const override;
+
+    // Called by the master's data source when the master row changed.
+    void MasterChanged();
+
+protected:
+    void DoOpen() override;
+    void DoClose() override;
+    const TValue& ReadValue(int index) const override;
+    void WriteValue(int index, TValue value) override;
+
+private:
+    friend class TBatchMove;
+    friend class TableCursor;
+
+    void CheckBrowse(const char* operation) const;
+    void CheckInactive(const char* operation) const;
+    void EndPendingChange();
+    void StartKeyEdit(std::vector<TValue>& buffer, std::vector<bool>& assigned, bool clear, TDataSetState state);
+    void EndKeyEdit();
+    void SelectIndex(const std::string& name, const std::string& fieldNames);
+    void StartNewRow();
+    std::string FolderName() const;
+
+    std::string databaseName_;
+    std::string tableName_;
+    TTableType tableType_ = ttDefault;
+    std::string indexName_;
+    std::string indexFieldNames_;
+    TDataSource* masterSource_ = nullptr;
+    std::string masterFields_;
+
+    TableFile& File();
+    void OpenCursor();
+    void StandOn(bool found);
+    void ApplyLink();
+
+    std::shared_ptr<TableFile> file_;
+    std::unique_ptr<TableCursor> cursor_;
+    std::unique_ptr<Row> current_;   // the row the cursor stands on
+    std::unique_ptr<Row> scratch_;   // where a move reads the next row into
+
+    // Key and range buffers, one value per field, with the fields assigned.
+    enum KeyBuffer { kbKey, kbRangeStart, kbRangeEnd };
+    KeyBuffer keyBuffer_ = kbKey;
+    std::vector<TValue> keyValues_, rangeStart_, rangeEnd_;
+    std::vector<bool> keyAssigned_, rangeStartAssigned_, rangeEndAssigned_;
+    bool postFailed_ = false;
+    std::vector<TValue> linkValues_;   // the master's values, set into new rows
+    const TableFile* fieldsFile_ = nullptr;
+    sqlite3_stmt* insertStatement_ = nullptr;
+    sqlite3_stmt* updateStatement_ = nullptr;
+    sqlite3_stmt* deleteStatement_ = nullptr;
+};
+
+// A parameter of a query statement, written ":name" in its text.
+class TParam {
+public:
+    explicit TParam(std::string name) : name_(std::move(name)) {}
+    const std::string& Name() const { return name_; }
+
+    void SetAsString(const std::string& value) { value_ = value; }
+    void SetAsInteger(int32_t value) { value_ = int64_t{value}; }
+    void SetAsFloat(double value) { value_ = value; }
+    void SetAsBoolean(bool value) { value_ = int64_t{value ? 1 : 0}; }
+    // Dates and times are compared as the stored ISO texts.
+    void SetAsDate(rtl::TDateTime value) { value_ = rtl::DateToIso(value); }
+    void SetAsTime(rtl::TDateTime value) { value_ = rtl::TimeToIso(value); }
+    void SetAsDateTime(rtl::TDateTime value) { value_ = rtl::DateTimeToIso(value); }
+    void Clear() { value_ = std::monostate{}; }
+    const TValue& Value() const { return value_; }
+
+private:
+    std::string name_;
+    TValue value_;
+};
+
+// An SQL statement on a database folder. The table names in it are the file
+// stems ("AllAtkLG" for ALLATKLG.DB); a statement reads or writes one table.
+// Values come in as parameters only.
+class TQuery : public TDataSet {
+public:
+    explicit TQuery(rtl::TComponent* owner);
+    ~TQuery() override;
+
+    const std::string& DatabaseName() const { return databaseName_; }
+    void SetDatabaseName(const std::string& name);
+    rtl::TStringList& SQL() { return sql_; }
+    bool RequestLive() const { return requestLive_; }
+    void SetRequestLive(bool live) { requestLive_ = live; }
+
+    int ParamCount();
+    TParam& ParamByName(const std::string& name);
+
+    // Runs a statement that gives no rows (insert, update, delete).
+    void ExecSQL();
+    int RowsAffected() const { return rowsAffected_; }
+
+    void First() override;
+    void Next() override;
+    void Prior() override;
+    void Last() override;
+    int RecordCount() override;
+    std::string DisplayName() const override;
+
+protected:
+    void DoOpen() override;
+    void DoClose() override;
+
+private:
+    struct Prepared;
+    std::string Text() const;
+    void Prepare();
+    void ShowResultRow(size_t index);
+
+    std::string databaseName_;
+    rtl::TStringList sql_;
+    bool requestLive_ = false;
+    std::vector<TParam> params_;
+    std::string preparedText_;
+    std::shared_ptr<TableFile> file_;
+    std::vector<std::vector<TValue>> result_;
+    size_t position_ = 0;
+    int rowsAffected_ = 0;
+};
+
+enum TBatchMode { batAppend, batUpdate, batAppendUpdate, batDelete, batCopy };
+
+// Moves the rows of one table into another, matching columns by name.
+// batAppend adds every row; batUpdate changes the destination rows whose
+// primary key a source row has; batAppendUpdate does both. The destination's
+// primary key decides which rows are the same.
+class TBatchMove : public rtl::TComponent {
+public:
+    explicit TBatchMove(rtl::TComponent* owner);
+
+    TTable* Source() const { return source_; }
+    void SetSource(TTable* source) { source_ = source; }
+    TTable* Destination() const { return destination_; }
+    void SetDestination(TTable* destination) { destination_ = destination; }
+    TBatchMode Mode() const { return mode_; }
+    void SetMode(TBatchMode mode) { mode_ = mode; }
+
+    void Execute();
+    int MovedCount() const { return movedCount_; }
+
+private:
+    TTable* source_ = nullptr;
+    TTable* destination_ = nullptr;
+    TBatchMode mode_ = batAppend;
+    int movedCount_ = 0;
+};
+
+}  // namespace db

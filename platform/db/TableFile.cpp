@@ -1,0 +1,278 @@
+#include "platform/db/TableFile.h"
+
+#include <dirent.h>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <algorithm>
+#include <cctype>
+
+namespace db {
+
+namespace {
+
+// Files opened in this process, by their absolute path.
+std::map<std::string, std::weak_ptr<TableFile>>& OpenFiles() {
+    static std::map<std::string, std::weak_ptr<TableFile>> files;
+    return files;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr) return path;
+    return resolved;
+}
+
+std::string UpperText(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// How long a writer waits for another process's lock before it reports the
+// table as locked.
+constexpr int BusyTimeoutMs = 5000;
+// The file's user_version that marks a log table (see TDurability).
+constexpr int LogTableVersion = 1;
+
+}  // namespace
+
+std::string QuoteName(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+TFieldType FieldTypeOf(const std::string& declaredType, int& size) {
+    std::string type = UpperText(declaredType);
+    size = 0;
+    if (type.find("CHAR") != std::string::npos || type.find("TEXT") != std::string::npos) {
+        size = 255;
+        size_t open = type.find('(');
+        if (open != std::string::npos) size = std::atoi(type.c_str() + open + 1);
+        if (size <= 0) size = 255;
+        return ftString;
+    }
+    if (type.find("SMALLINT") != std::string::npos) return ftSmallint;
+    if (type.find("BOOL") != std::string::npos) return ftBoolean;
+    if (type.find("TIMESTAMP") != std::string::npos || type.find("DATETIME") != std::string::npos)
+        return ftDateTime;
+    if (type.find("DATE") != std::string::npos) return ftDate;
+    if (type.find("TIME") != std::string::npos) return ftTime;
+    if (type.find("INT") != std::string::npos) return ftInteger;
+    if (type.find("NUMERIC") != std::string::npos || type.find("REAL") != std::string::npos ||
+        type.find("FLOA") != std::string::npos || type.find("DOUB") != std::string::npos ||
+        type.find("DEC") != std::string::npos)
+        return ftFloat;
+    return ftUnknown;
+}
+
+// ---- StatementUse
+
+StatementUse::StatementUse(sqlite3_stmt* statement, TableFile& file) : statement_(statement), file_(file) {}
+
+StatementUse::~StatementUse() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
+void StatementUse::Bind(int position, const TValue& value) {
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::monostate>(value)) {
+        rc = sqlite3_bind_null(statement_, position);
+    } else if (const auto* i = std::get_if<int64_t>(&value)) {
+        rc = sqlite3_bind_int64(statement_, position, *i);
+    } else if (const auto* d = std::get_if<double>(&value)) {
+        rc = sqlite3_bind_double(statement_, position, *d);
+    } else {
+        const std::string& s = std::get<std::string>(value);
+        rc = sqlite3_bind_text(statement_, position, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK) file_.Fail(rc, "binding a value");
+}
+
+bool StatementUse::Step() {
+    int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    file_.Fail(rc, "");
+}
+
+TValue StatementUse::Column(int index) const {
+    switch (sqlite3_column_type(statement_, index)) {
+    case SQLITE_NULL:
+        return std::monostate{};
+    case SQLITE_INTEGER:
+        return int64_t{sqlite3_column_int64(statement_, index)};
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement_, index);
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+        int length = sqlite3_column_bytes(statement_, index);
+        return std::string(text ? text : "", static_cast<size_t>(length));
+    }
+    }
+}
+
+// ---- TableFile
+
+std::string TableFile::Locate(const std::string& folder, const std::string& fileName) {
+    std::string dir = folder.empty() ? "./" : rtl::IncludeTrailingPathDelimiter(folder);
+    if (DIR* handle = opendir(dir.c_str())) {
+        std::string found;
+        while (dirent* entry = readdir(handle)) {
+            if (rtl::SameText(entry->d_name, fileName)) {
+                found = entry->d_name;
+                if (found == fileName) break;   // an exact match wins over a case-blind one
+            }
+        }
+        closedir(handle);
+        if (!found.empty()) return dir + found;
+    }
+    throw EDatabaseError("Table does not exist: " + dir + fileName);
+}
+
+std::shared_ptr<TableFile> TableFile::Open(const std::string& path) {
+    std::string key = AbsolutePath(path);
+    auto& files = OpenFiles();
+    auto known = files.find(key);
+    if (known != files.end()) {
+        if (auto file = known->second.lock()) return file;
+    }
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(key.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string reason = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+        sqlite3_close(handle);
+        throw EDatabaseError("Cannot open table " + path + ": " + reason);
+    }
+    std::shared_ptr<TableFile> file(new TableFile(key, handle));
+    file->ReadDefinition();
+    files[key] = file;
+    return file;
+}
+
+TableFile::TableFile(std::string path, sqlite3* db) : path_(std::move(path)), db_(db) {
+    fileName_ = rtl::ExtractFileName(path_);
+    sqlite3_busy_timeout(db_, BusyTimeoutMs);
+    sqlite3_extended_result_codes(db_, 1);
+}
+
+TableFile::~TableFile() {
+    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+    sqlite3_close(db_);
+    auto& files = OpenFiles();
+    auto known = files.find(path_);
+    if (known != files.end() && known->second.expired()) files.erase(known);
+}
+
+void TableFile::ReadDefinition() {
+    // Reading the schema also tells a file that is not a table file.
+    {
+        sqlite3_stmt* raw = nullptr;
+        int rc = sqlite3_prepare_v2(db_,
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+            -1, &raw, nullptr);
+        if (rc != SQLITE_OK) throw EDatabaseError("Not a table file: " + path_ + ": " + sqlite3_errmsg(db_));
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+            if (!tableName_.empty()) throw EDatabaseError("More than one table in " + path_);
+            tableName_ = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        }
+        if (rc != SQLITE_DONE) throw EDatabaseError("Not a table file: " + path_ + ": " + sqlite3_errmsg(db_));
+        if (tableName_.empty()) throw EDatabaseError("No table in " + path_);
+    }
+    quotedTable_ = QuoteName(tableName_);
+
+    int version = 0;
+    {
+        StatementUse use(Statement("PRAGMA user_version"), *this);
+        if (use.Step()) version = static_cast<int>(use.ColumnInt(0));
+    }
+    Execute("PRAGMA journal_mode = WAL");
+    Execute(version == LogTableVersion ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
+
+    std::vector<std::pair<int, int>> keyOrder;   // (position in key, column)
+    {
+        StatementUse use(Statement("PRAGMA table_info(" + quotedTable_ + ")"), *this);
+        while (use.Step()) {
+            ColumnInfo column;
+            column.Name = reinterpret_cast<const char*>(sqlite3_column_text(use.Handle(), 1));
+            const unsigned char* type = sqlite3_column_text(use.Handle(), 2);
+            column.Type = FieldTypeOf(type ? reinterpret_cast<const char*>(type) : "", column.Size);
+            column.Required = use.ColumnInt(3) != 0;
+            int keyPosition = static_cast<int>(use.ColumnInt(5));
+            if (keyPosition > 0) keyOrder.emplace_back(keyPosition, static_cast<int>(columns_.size()));
+            columns_.push_back(column);
+        }
+    }
+    IndexInfo primary;
+    primary.Unique = !keyOrder.empty();
+    std::sort(keyOrder.begin(), keyOrder.end());
+    for (auto& [position, column] : keyOrder) primary.Columns.push_back(column);
+    indexes_.push_back(primary);
+    ReadIndexes();
+}
+
+void TableFile::ReadIndexes() {
+    std::vector<std::pair<std::string, bool>> named;
+    {
+        StatementUse use(Statement("PRAGMA index_list(" + quotedTable_ + ")"), *this);
+        while (use.Step()) {
+            std::string origin = reinterpret_cast<const char*>(sqlite3_column_text(use.Handle(), 3));
+            if (origin != "c") continue;   // the primary key's own index is the primary index
+            named.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(use.Handle(), 1)),
+                               use.ColumnInt(2) != 0);
+        }
+    }
+    for (auto& [name, unique] : named) {
+        IndexInfo index;
+        index.Name = name;
+        index.Unique = unique;
+        StatementUse use(Statement("PRAGMA index_info(" + QuoteName(name) + ")"), *this);
+        while (use.Step()) index.Columns.push_back(static_cast<int>(use.ColumnInt(1)));
+        indexes_.push_back(index);
+    }
+}
+
+int TableFile::ColumnNumber(const std::string& name) const {
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (rtl::SameText(columns_[i].Name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+sqlite3_stmt* TableFile::Statement(const std::string& sql) {
+    auto known = statements_.find(sql);
+    if (known != statements_.end()) return known->second;
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (rc != SQLITE_OK) Fail(rc, "preparing a statement");
+    statements_.emplace(sql, statement);
+    return statement;
+}
+
+void TableFile::Execute(const std::string& sql) {
+    char* message = nullptr;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        std::string text = message ? message : sqlite3_errstr(rc);
+        sqlite3_free(message);
+        throw EDBEngineError(DBIERR_ENGINE, text + " in table " + fileName_);
+    }
+}
+
+void TableFile::Fail(int rc, const std::string& what) const {
+    int primary = rc & 0xff;
+    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE)
+        throw EDBEngineError(DBIERR_KEYVIOL, "Key violation in table " + fileName_);
+    if (rc == SQLITE_CONSTRAINT_NOTNULL)
+        throw EDBEngineError(DBIERR_REQDERR, "Field value required in table " + fileName_);
+    std::string text = sqlite3_errmsg(db_);
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) text = "Table is busy";
+    if (!what.empty()) text += " (" + what + ")";
+    throw EDBEngineError(DBIERR_ENGINE, text + " in table " + fileName_);
+}
+
+}  // namespace db

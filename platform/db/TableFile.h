@@ -1,0 +1,106 @@
+// One table file: its SQLite connection, the table's definition as read back
+// from the file, and the statements prepared on it.
+//
+// There is one TableFile per file and process, shared by every table object
+// on that file, so opening and closing a table does not reopen its file.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db/DB.h"
+
+namespace db {
+
+struct ColumnInfo {
+    std::string Name;
+    TFieldType Type = ftUnknown;
+    int Size = 0;
+    bool Required = false;
+};
+
+struct IndexInfo {
+    std::string Name;          // "" for the primary index
+    std::vector<int> Columns;  // column numbers, in key order
+    bool Unique = false;
+};
+
+// A prepared statement that is reset and cleared whenever it goes out of use.
+class StatementUse {
+public:
+    StatementUse(sqlite3_stmt* statement, class TableFile& file);
+    ~StatementUse();
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
+
+    void Bind(int position, const TValue& value);
+    // True while a row is there; raises EDBEngineError on failure.
+    bool Step();
+    TValue Column(int index) const;
+    int64_t ColumnInt(int index) const { return sqlite3_column_int64(statement_, index); }
+    sqlite3_stmt* Handle() const { return statement_; }
+
+private:
+    sqlite3_stmt* statement_;
+    TableFile& file_;
+};
+
+class TableFile {
+public:
+    // The shared file at `path`; raises EDatabaseError naming it when it does
+    // not exist or holds no table.
+    static std::shared_ptr<TableFile> Open(const std::string& path);
+    // Finds `fileName` in `folder` case-insensitively; raises EDatabaseError
+    // "Table does not exist: <folder>/<fileName>" when it is not there.
+    static std::string Locate(const std::string& folder, const std::string& fileName);
+
+    ~TableFile();
+    TableFile(const TableFile&) = delete;
+    TableFile& operator=(const TableFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+    const std::string& TableName() const { return tableName_; }
+    // The file name as it stands in the folder ("REQLOG.DB").
+    const std::string& FileName() const { return fileName_; }
+    // The quoted table name for statements.
+    const std::string& QuotedTable() const { return quotedTable_; }
+    const std::vector<ColumnInfo>& Columns() const { return columns_; }
+    const std::vector<IndexInfo>& Indexes() const { return indexes_; }  // [0] is the primary index
+    const IndexInfo& PrimaryIndex() const { return indexes_[0]; }
+    int ColumnNumber(const std::string& name) const;  // -1 when absent (case-insensitive)
+    sqlite3* Handle() const { return db_; }
+
+    // The statement for `sql`, prepared once and kept.
+    sqlite3_stmt* Statement(const std::string& sql);
+    // Runs a statement without parameters or rows.
+    void Execute(const std::string& sql);
+
+    // Raises EDBEngineError for the SQLite result `rc` (key violations get
+    // DBIERR_KEYVIOL), naming the table.
+    [[noreturn]] void Fail(int rc, const std::string& what) const;
+
+private:
+    TableFile(std::string path, sqlite3* db);
+    void ReadDefinition();
+    void ReadIndexes();
+
+    std::string path_;
+    std::string fileName_;
+    sqlite3* db_;
+    std::string tableName_;
+    std::string quotedTable_;
+    std::vector<ColumnInfo> columns_;
+    std::vector<IndexInfo> indexes_;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+// "name" with inner quotes doubled: an identifier for a statement.
+std::string QuoteName(const std::string& name);
+// The field type and width of a declared column type ("VARCHAR(15)" -> ftString, 15).
+TFieldType FieldTypeOf(const std::string& declaredType, int& size);
+
+}  // namespace db
