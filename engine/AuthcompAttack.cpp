@@ -63,8 +63,10 @@ static void RecordAttackEvent(db::TTable& events, int32_t requestID, int16_t err
     events.Insert();
     events.FieldByName("RequestID").SetAsInteger(requestID);
     events.FieldByName("ErrorID").SetAsInteger(errorCode);
-    events.FieldByName("LogDate").SetAsDateTime(std::floor(now));
-    events.FieldByName("LogTime").SetAsDateTime(now - std::floor(now));
+    // Both columns take the whole moment: the date column keeps its day, the
+    // time column its time of day.
+    events.FieldByName("LogDate").SetAsDateTime(now);
+    events.FieldByName("LogTime").SetAsDateTime(now);
     events.FieldByName("AttackID").SetAsInteger(attackID);
     events.Post();
 }
@@ -126,7 +128,7 @@ bool TRad_AUTH_REQ::CheckAttack(int16_t ErrorCode) {
     if (AttackThreshold == 0 || AttackCheckTime == 0) return result;
     if (AttackDB == nullptr || AllAtkDB == nullptr) return result;
 
-    db::TQuery query(this);
+    db::TQuery query(nullptr);
     try {
         const rtl::TDateTime now = rtl::Now();
         int32_t attackID =
