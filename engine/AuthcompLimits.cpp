@@ -22,6 +22,10 @@ rtl::TDateTime StoredTimeOfDay(const TAttValueItem& item, const char* message) {
     }
 }
 
+// Times of day compared in whole milliseconds, so that a time read from a text
+// and the clock at that same time compare equal.
+int64_t Msec(rtl::TDateTime timeOfDay) { return std::llround(timeOfDay * rtl::MSecsPerDay); }
+
 }  // namespace
 
 // Writes a value into the current user's row of one of the server's own attributes.
@@ -53,7 +57,7 @@ void TRad_AUTH_REQ::CheckLogonAttempts() {
     const std::unique_ptr<TAttValueItem> blocking = DupAttItem(*CheckAtts.Examine());
     CheckAtts.Delete();
     const rtl::TDateTime blockEnd = StoredTimeOfDay(*blocking, msg::BadBlockingUntil);
-    if (rtl::Time() < blockEnd) {
+    if (Msec(rtl::Time()) < Msec(blockEnd)) {
         throw ERadiusError(msg::TooManyAttemptsUntil + ItemText(*blocking), reTooManyAttempts);
     }
     // The block is over.
@@ -64,14 +68,14 @@ void TRad_AUTH_REQ::CheckLogonAttempts() {
 void TRad_AUTH_REQ::CheckLogonWindow() {
     const TAttValueItem* fromItem = FindAttItem(CheckAtts, pvInvalidFrom, PrivateVendorID);
     if (!fromItem) return;
-    const rtl::TDateTime from = StoredTimeOfDay(*fromItem, msg::BadInvalidFrom);
+    const int64_t from = Msec(StoredTimeOfDay(*fromItem, msg::BadInvalidFrom));
     CheckAtts.Delete();
 
     const TAttValueItem* untilItem = FindAttItem(CheckAtts, pvInvalidUntil, PrivateVendorID);
     if (!untilItem) throw ERadiusError(msg::MissingInvalidUntil, reBadAttributeValue);
-    const rtl::TDateTime until = StoredTimeOfDay(*untilItem, msg::BadInvalidUntil);
+    const int64_t until = Msec(StoredTimeOfDay(*untilItem, msg::BadInvalidUntil));
 
-    const rtl::TDateTime now = rtl::Time();
+    const int64_t now = Msec(rtl::Time());
     const bool refused = until > from ? (from < now && now < until) : (now > from || now < until);
     if (refused) throw ERadiusError(msg::LogonTime, reLogonTime);
 }

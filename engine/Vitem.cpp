@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/db/DBTables.h"
+
 namespace engine {
 
 TAttDefNode::~TAttDefNode() {
@@ -25,6 +27,27 @@ void AppendAttDef(TAttDefHead& head, const TAttDef& def) {
     TAttDefHead* link = &head;
     while (*link) link = &(*link)->Next;
     *link = std::move(node);
+}
+
+bool LoadAttDefs(TAttDefHead& head, db::TTable& table) {
+    table.Open();
+    // Appending walks to the end once; the rows then follow one another.
+    TAttDefHead* link = &head;
+    while (*link) link = &(*link)->Next;
+    for (table.First(); !table.Eof(); table.Next()) {
+        TAttDef def;
+        def.ATTName = table.FieldByName("ATTName").AsString().substr(0, kAttNameLength);
+        def.ATTEncoding = static_cast<uint16_t>(table.FieldByName("ATTEncoding").AsInteger());
+        def.ATTID = static_cast<uint16_t>(table.FieldByName("ATTID").AsInteger());
+        def.Vendor = table.FieldByName("ATTVendor").AsString().substr(0, kVendorTextLength);
+        def.ATTType = static_cast<int16_t>(AttTypeFromText(table.FieldByName("ATTType").AsString()));
+        auto node = std::make_unique<TAttDefNode>();
+        node->Def = def;
+        *link = std::move(node);
+        link = &(*link)->Next;
+    }
+    table.Close();
+    return true;
 }
 
 int AttTypeFromText(const std::string& text) {

@@ -152,7 +152,12 @@ int32_t ValueToInteger(const TValue& value, TFieldType type) {
     const std::string& text = std::get<std::string>(value);
     if (type == ftDate || type == ftTime || type == ftDateTime)
         return static_cast<int32_t>(std::floor(rtl::IsoToDateTime(text)));
-    return rtl::StrToInt(rtl::Trim(text));
+    // Texts hold signed and unsigned 32-bit numbers alike (attribute values
+    // are unsigned on the wire); both give the same 32 bits.
+    int64_t whole = rtl::StrToInt64(rtl::Trim(text));
+    if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<uint32_t>::max())
+        throw rtl::EConvertError("'" + text + "' is not a valid integer value");
+    return static_cast<int32_t>(static_cast<uint32_t>(whole));
 }
 
 double ValueToFloat(const TValue& value, TFieldType type) {

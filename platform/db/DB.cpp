@@ -16,7 +16,10 @@ const TValue& TField::Read() const { return dataSet_->ReadValue(index_); }
 
 void TField::Write(TValue value) {
     std::string table = dataSet_->DisplayName();
-    dataSet_->WriteValue(index_, ConvertForColumn(value, type_, size_, ColumnRef{name_, table}));
+    // A search key is not cut to the column's width: a longer text must find
+    // no row rather than the row of its first characters.
+    int width = dataSet_->State() == dsSetKey ? 0 : size_;
+    dataSet_->WriteValue(index_, ConvertForColumn(value, type_, width, ColumnRef{name_, table}));
 }
 
 bool TField::IsNull() const {

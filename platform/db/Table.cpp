@@ -118,13 +118,13 @@ void TTable::OpenCursor() {
             if (column < 0) throw EDatabaseError("Field '" + name + "' not found in " + DisplayName());
             wanted.push_back(column);
         }
-        for (const IndexInfo& index : file.Indexes()) {
-            if (index.Columns.size() >= wanted.size() &&
-                std::equal(wanted.begin(), wanted.end(), index.Columns.begin())) {
+        // An index on exactly these fields first, else one that starts with them.
+        for (const IndexInfo& index : file.Indexes())
+            if (chosen == nullptr && index.Columns == wanted) chosen = &index;
+        for (const IndexInfo& index : file.Indexes())
+            if (chosen == nullptr && index.Columns.size() > wanted.size() &&
+                std::equal(wanted.begin(), wanted.end(), index.Columns.begin()))
                 chosen = &index;
-                break;
-            }
-        }
         if (chosen == nullptr)
             throw EDatabaseError("No index for fields '" + indexFieldNames_ + "' in " + DisplayName());
     } else if (indexName_.empty()) {

@@ -1,6 +1,11 @@
 #include "platform/db/TableDef.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/db/DB.h"
 #include "platform/db/TableFile.h"
@@ -57,10 +62,27 @@ std::vector<std::string> DefinitionStatements(const TTableDef& def) {
 
 }  // namespace
 
+bool TableFileExists(const std::string& folder, const std::string& fileName) {
+    try {
+        TableFile::Locate(folder, fileName);
+        return true;
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+}
+
 void CreateTableFile(const std::string& folder, const TTableDef& def) {
     std::string path = rtl::IncludeTrailingPathDelimiter(folder) + def.FileName;
-    if (rtl::FileExists(path)) throw EDatabaseError("Table exists already: " + path);
+    if (TableFileExists(folder, def.FileName)) throw EDatabaseError("Table exists already: " + path);
+    CreateTableFileAt(path, def);
+}
+
+void CreateTableFileAt(const std::string& path, const TTableDef& def) {
     std::vector<std::string> statements = DefinitionStatements(def);
+    // Made exclusively, so that a file that appeared meanwhile is never overwritten.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) throw EDatabaseError("Cannot create table " + path + ": " + std::strerror(errno));
+    close(fd);
     sqlite3* handle = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::string failure;

@@ -40,9 +40,15 @@ struct TTableDef {
 // The table's name inside its file: the file name without its extension.
 std::string TableNameOf(const std::string& fileName);
 
+// True when folder holds fileName, its letter case aside.
+bool TableFileExists(const std::string& folder, const std::string& fileName);
+
 // Creates folder/def.FileName with the table and its indexes. Raises
 // EDatabaseError when the file exists already or cannot be written, or when
 // the definition is not sound (an unknown type, an index on a missing column).
 void CreateTableFile(const std::string& folder, const TTableDef& def);
+// As CreateTableFile, at exactly `path` (which must not exist); the table is
+// still named after def.FileName.
+void CreateTableFileAt(const std::string& path, const TTableDef& def);
 
 }  // namespace db

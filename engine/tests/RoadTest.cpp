@@ -1,0 +1,250 @@
+// The road of a request: duplicates, the source checks, the intake's errors,
+// and the rows each request leaves.
+#include "engine/tests/EngineTest.h"
+
+using namespace radtest;
+
+namespace {
+
+int LastRowInt(db::TTable& table, const char* field) {
+    table.Refresh();
+    table.Last();
+    return table.FieldByName(field).AsInteger();
+}
+
+std::string LastRowText(db::TTable& table, const char* field) {
+    table.Refresh();
+    table.Last();
+    return table.FieldByName(field).AsString();
+}
+
+}  // namespace
+
+TEST_F(EngineTest, CopyWithinFiveSecondsIsIgnoredAndLaterOneIsNew) {
+    AddPapUser("alice", "pw");
+    const Bytes request = PapRequest("alice", "pw").Build();
+    ASSERT_NE(rig.Send(request), nullptr);
+    const int requests = rig.RowCount(*rig.RequestTable);
+
+    rtl::AdvanceClock(5000);
+    EXPECT_EQ(rig.Send(request), nullptr);  // 5 seconds or less: a copy
+    EXPECT_EQ(rig.RowCount(*rig.RequestTable), requests);
+    EXPECT_EQ(rig.RowCount(*rig.ErrorLogTable), 0);
+
+    rtl::AdvanceClock(1);
+    EXPECT_NE(rig.Send(request), nullptr);  // more than 5 seconds after the first copy
+    EXPECT_EQ(rig.RowCount(*rig.RequestTable), requests + 1);
+}
+
+TEST_F(EngineTest, SameIdentifierFromAnotherSourceOrAfterAnotherSourceIsNew) {
+    rig.AddNAS("127.0.0.2", kSecret);
+    AddPapUser("alice", "pw");
+    const Bytes request = PapRequest("alice", "pw").Build();
+    ASSERT_NE(rig.Send(request, "127.0.0.1"), nullptr);
+    EXPECT_NE(rig.Send(request, "127.0.0.2"), nullptr);  // another source
+    EXPECT_NE(rig.Send(request, "127.0.0.1"), nullptr);  // another source came between
+    EXPECT_EQ(rig.Send(request, "127.0.0.1", 4000), nullptr);  // a copy: the port is not compared
+}
+
+TEST_F(EngineTest, UnknownNasIsDroppedSilentlyButLogged) {
+    AddPapUser("alice", "pw");
+    const int32_t before = rig.Processor->RequestID;
+    EXPECT_EQ(rig.Send(PapRequest("alice", "pw").Build(), "127.0.0.9"), nullptr);
+    EXPECT_EQ(rig.SilentCodes, std::vector<int16_t>{1004});
+    EXPECT_EQ(rig.Processor->RequestID, before + 1);
+    EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "ErrorID"), 1004);
+    EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "RequestID"), before + 1);
+}
+
+TEST_F(EngineTest, BlockedAddressIsTestedAfterTheNasLookup) {
+    AddPapUser("alice", "pw");
+    rig.Processor->BlockedIPList.Add("127.0.0.1");
+    rig.Processor->BlockedIPList.Add("127.0.0.9");
+    EXPECT_EQ(rig.Send(PapRequest("alice", "pw").Build(), "127.0.0.1"), nullptr);
+    EXPECT_EQ(rig.Send(PapRequest("alice", "pw").Build(), "127.0.0.9"), nullptr);
+    EXPECT_EQ(rig.SilentCodes, (std::vector<int16_t>{1013, 1004}));
+    EXPECT_TRUE(rig.Replies.empty());
+}
+
+// A request that fails before its source is known is answered only when the
+// source is a known, unblocked NAS, and then signed with that NAS's secret.
+TEST_F(EngineTest, EarlyFailureIsAnsweredOnlyToAKnownSourceWithItsOwnSecret) {
+    rig.AddNAS("127.0.0.2", "other-secret");
+    rig.AddNAS("127.0.0.3", "third-secret");
+    rig.Processor->BlockedIPList.Add("127.0.0.3");
+    AddPapUser("alice", "pw");
+    ASSERT_EQ(SendPap("alice", "pw")->kind, rkAccept);  // the last NAS secret is now kSecret
+
+    TRequestBuilder notRequest(4, NextId());
+    notRequest.AddText(1, "alice");
+    const TReply* reply = rig.Send(notRequest.Build(), "127.0.0.2");
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->kind, rkReject);
+    EXPECT_EQ(ReplyMessage(reply), "Invalid RADIUS Packet Code, not a Request Packet\r\n");
+    EXPECT_TRUE(ResponseAuthenticatorValid(reply->bytes, notRequest.RequestAuthenticator(), "other-secret"));
+
+    EXPECT_EQ(rig.Send(notRequest.Build(), "127.0.0.9"), nullptr);
+    EXPECT_EQ(rig.Send(notRequest.Build(), "127.0.0.3"), nullptr);
+    EXPECT_EQ(rig.SilentCodes, (std::vector<int16_t>{1004, 1013}));
+}
+
+TEST_F(EngineTest, RequestWithoutUserNameIsRejectedAndLoggedUnderAPlaceholder) {
+    TRequestBuilder request(1, NextId());
+    request.AddUserPassword("pw", kSecret);
+    EXPECT_EQ(ReplyMessage(rig.Send(request.Build())), "No User Name in Request\r\n");
+    EXPECT_EQ(LastRowText(*rig.RequestTable, "UserName"), "No User Name in Request.");
+    EXPECT_EQ(rig.Processor->LastUser, "No User Name in Request");  // set again by the authentication
+}
+
+TEST_F(EngineTest, DatagramShorterThanTheHeaderLeavesNoTrace) {
+    for (size_t length : {0u, 1u, 19u}) {
+        Bytes packet(length, 1);
+        EXPECT_EQ(rig.Send(packet), nullptr);
+    }
+    EXPECT_EQ(rig.RowCount(*rig.RequestTable), 0);
+    EXPECT_EQ(rig.RowCount(*rig.ErrorLogTable), 0);
+    EXPECT_TRUE(rig.SilentCodes.empty());
+}
+
+TEST_F(EngineTest, MessageAuthenticatorOfTheRequestMustVerify) {
+    AddPapUser("alice", "pw");
+    TRequestBuilder good = PapRequest("alice", "pw");
+    good.AddMessageAuthenticator(kSecret);
+    EXPECT_EQ(rig.Send(good.Build())->kind, rkAccept);
+
+    TRequestBuilder forged = PapRequest("alice", "pw");
+    forged.AddMessageAuthenticator("not-the-secret");
+    EXPECT_EQ(rig.Send(forged.Build()), nullptr);
+
+    TRequestBuilder shortOne = PapRequest("alice", "pw");
+    shortOne.Add(80, Bytes(8, 0));
+    EXPECT_EQ(rig.Send(shortOne.Build()), nullptr);
+    EXPECT_EQ(rig.SilentCodes, (std::vector<int16_t>{1041, 1041}));
+}
+
+TEST_F(EngineTest, EveryReplyCarriesMessageAuthenticatorFirst) {
+    AddPapUser("alice", "pw");
+    for (const char* password : {"pw", "wrong"}) {
+        TRequestBuilder request = PapRequest("alice", password);
+        const TReply* reply = rig.Send(request.Build());
+        ASSERT_NE(reply, nullptr);
+        const auto attributes = ReplyAttributes(reply->bytes);
+        ASSERT_FALSE(attributes.empty());
+        EXPECT_EQ(attributes.front().type, 80);
+        EXPECT_TRUE(MessageAuthenticatorValid(reply->bytes, request.RequestAuthenticator(), kSecret));
+    }
+}
+
+// Each engine error: its Reply-Message, and the error row with ERRDEF.DB's text.
+TEST_F(EngineTest, ErrorsAreAnsweredWithTheirMessageAndLoggedWithTheTableText) {
+    struct TCase {
+        const char* user;
+        const char* password;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"alice", "wrong", 1001, "Password was wrong, Try again."},
+        {"nobody", "x", 2002, "User \"nobody\" not in database"},
+        {"nopass", "x", 1020, "NO PASSWORD SETUP IN USERS DATABASE, MUST HAVE ONE."},
+        {"needsnas", "pw", 1008, "Client did not send all required attributes."},
+    };
+    AddPapUser("alice", "pw");
+    rig.AddUser("nopass");
+    AddPapUser("needsnas", "pw");
+    rig.AddUserAtt("needsnas", 4, "0", "10.0.0.1", true);
+    for (const TCase& c : cases) {
+        const TReply* reply = SendPap(c.user, c.password);
+        EXPECT_EQ(ReplyMessage(reply), std::string(c.message) + "\r\n") << c.user;
+        EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "ErrorID"), c.code) << c.user;
+        EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "RequestID"), rig.Processor->RequestID);
+    }
+}
+
+TEST_F(EngineTest, CodeMissingFromErrorTextsIsLoggedAsUndefined) {
+    rig.ErrorDefTable->Refresh();
+    ASSERT_TRUE(rig.ErrorDefTable->FindKey({db::TValue(int64_t{1001})}));
+    rig.ErrorDefTable->Delete();
+    AddPapUser("alice", "pw");
+    SendPap("alice", "wrong");
+    EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "ErrorID"), 1024);
+    EXPECT_EQ(LastRowText(*rig.ErrorLogTable, "ErrorStr"), "An undefined Error occured during authentication");
+}
+
+TEST_F(EngineTest, AcceptIsLoggedOnlyWhenHandedToTheSendEvent) {
+    AddPapUser("alice", "pw");
+    SendPap("alice", "pw");
+    EXPECT_EQ(rig.RowCount(*rig.AcceptTable), 1);
+    EXPECT_EQ(LastRowText(*rig.AcceptTable, "Type"), "Access Accept");
+    EXPECT_EQ(LastRowInt(*rig.AcceptTable, "RequestID"), rig.Processor->RequestID);
+
+    rig.Processor->OnSendAccept = nullptr;
+    SendPap("alice", "pw");
+    EXPECT_EQ(rig.RowCount(*rig.AcceptTable), 1);
+}
+
+TEST_F(EngineTest, RequestRowHoldsSourceUserAndNumber) {
+    AddPapUser("alice", "pw");
+    rig.Send(PapRequest("alice", "pw").Build(), "127.0.0.1", 40000);
+    EXPECT_EQ(LastRowInt(*rig.RequestTable, "Port"), 40000 - 65536);
+    EXPECT_EQ(LastRowText(*rig.RequestTable, "IPAddr"), "127.0.0.1");
+    EXPECT_EQ(LastRowText(*rig.RequestTable, "UserName"), "alice");
+    EXPECT_EQ(LastRowInt(*rig.RequestTable, "RequestID"), rig.Processor->RequestID);
+}
+
+TEST_F(EngineTest, FailedRequestRowIsCancelledSoLaterRowsAreWritten) {
+    AddPapUser("alice", "pw");
+    SendPap("alice", "pw");
+    rig.Processor->RequestID = 0;  // the next number is taken already: a key violation
+    EXPECT_EQ(SendPap("alice", "pw")->kind, rkAccept);
+    EXPECT_EQ(rig.RowCount(*rig.RequestTable), 1);
+    EXPECT_EQ(SendPap("alice", "pw")->kind, rkAccept);
+    EXPECT_EQ(rig.RowCount(*rig.RequestTable), 2);
+}
+
+TEST_F(EngineTest, WithDebuggingOffNoLineIsWrittenAndReceivedIsNotFired) {
+    int received = 0;
+    rig.Processor->OnRecieved = [&] { ++received; };
+    AddPapUser("alice", "pw");
+    SendPap("alice", "wrong");
+    EXPECT_EQ(rig.DebugLines.Count(), 0);
+    EXPECT_EQ(received, 0);
+    rig.Processor->Debugging = true;
+    SendPap("alice", "wrong");
+    EXPECT_TRUE(DebugLinesContain("Error: Password was wrong, Try again."));
+    EXPECT_EQ(received, 1);
+}
+
+TEST_F(EngineTest, HexDumpWritesLinesOf254Characters) {
+    struct TCase {
+        uint16_t length;
+        std::vector<size_t> lines;
+    } cases[] = {{20, {40}}, {127, {254}}, {128, {254, 2}}, {10001, {}}};
+    for (const TCase& c : cases) {
+        rig.DebugLines.Clear();
+        const Bytes packet(c.length, 0xAB);
+        rig.Processor->DumpPacketHex(packet.data(), c.length);
+        if (c.lines.empty()) {
+            ASSERT_EQ(rig.DebugLines.Count(), 1);
+            EXPECT_EQ(rig.DebugLines.Get(0), "Packet Too Long to Debug");
+            continue;
+        }
+        ASSERT_EQ(rig.DebugLines.Count(), static_cast<int>(c.lines.size()));
+        for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(rig.DebugLines.Get(i).size(), c.lines[i]);
+        EXPECT_EQ(rig.DebugLines.Get(0).substr(0, 4), "ABAB");
+    }
+}
+
+TEST_F(EngineTest, BlockedListLoadsOneAddressALineAndAMissingFileLeavesItEmpty) {
+    const std::string path = rig.Folder + "/blockip.txt";
+    rig.Processor->LoadBlockedIPList(path);
+    EXPECT_EQ(rig.Processor->BlockedIPList.Count(), 0);
+    {
+        FILE* file = fopen(path.c_str(), "w");
+        fputs("10.1.2.3\r\n127.0.0.1\r\n", file);
+        fclose(file);
+    }
+    rig.Processor->LoadBlockedIPList(path);
+    EXPECT_EQ(rig.Processor->BlockedIPList.Count(), 2);
+    AddPapUser("alice", "pw");
+    EXPECT_EQ(SendPap("alice", "pw"), nullptr);
+}

@@ -1,0 +1,199 @@
+// Required attributes, groups expanded where their row stands, and the
+// logon windows and failed-logon limits with the clock set by the test.
+#include "engine/tests/EngineTest.h"
+
+#include "engine/UserAtts.h"
+
+using namespace radtest;
+
+namespace {
+
+void SetTimeOfDay(int hour, int minute, int second = 0) {
+    rtl::SetNow(rtl::EncodeDate(2027, 1, 1) + rtl::EncodeTime(hour, minute, second, 0));
+}
+
+}  // namespace
+
+TEST_F(EngineTest, RequiredAttributesAreComparedByType) {
+    struct TCase {
+        const char* name;
+        uint16_t number;
+        const char* stored;
+        Bytes sent;  // empty: not sent
+        bool accepted;
+    } cases[] = {
+        {"string ignores letter case", 30, "Station-A", TextBytes("sTATION-a"), true},
+        {"string differs", 30, "Station-A", TextBytes("Station-B"), false},
+        {"integer equal", 5, "17", Bytes{0, 0, 0, 17}, true},
+        {"integer differs", 5, "17", Bytes{0, 0, 0, 18}, false},
+        {"address equal", 4, "10.0.0.1", Bytes{10, 0, 0, 1}, true},
+        {"address differs", 4, "10.0.0.1", Bytes{10, 0, 0, 2}, false},
+        {"date by presence", 55, "1/1/27", Bytes{0, 0, 0, 1}, true},
+        {"missing", 30, "Station-A", Bytes(), false},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        const std::string user = "user" + std::to_string(n++);
+        AddPapUser(user, "pw");
+        rig.AddUserAtt(user, c.number, "0", c.stored, true);
+        TRequestBuilder request = PapRequest(user, "pw");
+        if (!c.sent.empty()) request.Add(static_cast<uint8_t>(c.number), c.sent);
+        const TReply* reply = rig.Send(request.Build());
+        ASSERT_NE(reply, nullptr) << c.name;
+        EXPECT_EQ(reply->kind, c.accepted ? rkAccept : rkReject) << c.name << ": " << ReplyMessage(reply);
+        if (c.sent.empty()) EXPECT_EQ(ReplyMessage(reply), "Client did not send all required attributes.\r\n");
+        else if (!c.accepted) EXPECT_EQ(ReplyMessage(reply), "Attribute does not match DB Attribute.\r\n");
+    }
+}
+
+TEST_F(EngineTest, RequiredAttributeOfAnotherVendorIsNotDemanded) {
+    rig.AddAttDef(3001, "Vendor9-Text", 1, "9", "string");
+    AddPapUser("alice", "pw");
+    rig.AddUserRow("alice", 3001, "only for vendor 9", true);
+    EXPECT_EQ(SendPap("alice", "pw")->kind, rkAccept);
+}
+
+TEST_F(EngineTest, GroupsAreExpandedWhereTheirRowStands) {
+    engine::TGroupAttList& group = rig.AddGroup(500);
+    rig.AddGroupItem(group, 27, "0", "", 600, false);
+    rig.AddGroupItem(group, 30, "0", "Station-A", 0, true);
+    rig.AddGroup(501);  // empty
+    AddPapUser("alice", "pw");
+    rig.AddUserAtt("alice", 11, "0", "before", false);
+    rig.AddUserRow("alice", 500, "", true);  // the row's own flag is not read
+    rig.AddUserRow("alice", 501, "", false);
+    rig.AddUserAtt("alice", 11, "0", "after", false);
+
+    TRequestBuilder request = PapRequest("alice", "pw");
+    request.AddText(30, "station-a");
+    const TReply* reply = rig.Send(request.Build());
+    ASSERT_EQ(reply->kind, rkAccept) << ReplyMessage(reply);
+    const auto attributes = ReplyAttributes(reply->bytes);
+    ASSERT_EQ(attributes.size(), 4u);
+    EXPECT_EQ(attributes[1].value, TextBytes("before"));
+    EXPECT_EQ(attributes[2].type, 27);
+    EXPECT_EQ(attributes[3].value, TextBytes("after"));
+
+    EXPECT_EQ(ReplyMessage(SendPap("alice", "pw")), "Client did not send all required attributes.\r\n");
+}
+
+TEST_F(EngineTest, RowOfAnUnknownKeyIsADatabaseReadError) {
+    AddPapUser("alice", "pw");
+    rig.AddUserRow("alice", 9999, "x", false);
+    EXPECT_EQ(ReplyMessage(SendPap("alice", "pw")), "Database read error, try alternate server.\r\n");
+}
+
+TEST_F(EngineTest, StoredStringLongerThan128IsCutWithItsLength) {
+    rig.AddUser("alice");
+    ASSERT_TRUE(rig.UserTable->FindKey({db::TValue(std::string("alice"))}));
+    rig.AddUserAtt("alice", 11, "0", std::string(200, 'x'), true);
+    engine::TMyList check(true);
+    ASSERT_TRUE(engine::BuildRequestAttLists(check, nullptr, *rig.UserAttTable, nullptr, rig.Dictionary.get()));
+    check.SetBeforeFirst();
+    check.Next();
+    ASSERT_NE(check.Examine(), nullptr);
+    EXPECT_EQ(check.Examine()->Value, 128);
+    EXPECT_EQ(engine::ItemText(*check.Examine()), std::string(128, 'x'));
+}
+
+TEST_F(EngineTest, LogonWindowRefusesInsideThePeriodOnly) {
+    struct TCase {
+        const char* from;
+        const char* until;
+        int hour, minute;
+        bool refused;
+    } cases[] = {
+        {"8:00", "17:00", 12, 0, true},    {"8:00", "17:00", 7, 59, false},
+        {"8:00", "17:00", 8, 0, false},    {"8:00", "17:00", 17, 0, false},
+        {"8:00", "17:00", 18, 0, false},   {"22:00", "6:00", 23, 0, true},
+        {"22:00", "6:00", 5, 0, true},     {"22:00", "6:00", 12, 0, false},
+        {"10:00", "10:00", 9, 0, true},    {"10:00", "10:00", 10, 0, false},
+        {"10:00 PM", "6:00 AM", 23, 30, true},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        const std::string user = "u" + std::to_string(n++);
+        AddPapUser(user, "pw");
+        rig.AddUserAtt(user, 63, "1609", c.from, true);
+        rig.AddUserAtt(user, 64, "1609", c.until, true);
+        SetTimeOfDay(c.hour, c.minute);
+        const TReply* reply = SendPap(user, "pw");
+        EXPECT_EQ(reply->kind, c.refused ? rkReject : rkAccept) << c.from << "-" << c.until << " at " << c.hour;
+        if (c.refused) EXPECT_EQ(ReplyMessage(reply), "You are NOT permitted to logon at this time.\r\n");
+    }
+}
+
+TEST_F(EngineTest, LogonWindowSetupErrors) {
+    AddPapUser("a", "pw");
+    rig.AddUserAtt("a", 63, "1609", "8:00", true);
+    EXPECT_EQ(ReplyMessage(SendPap("a", "pw")), "Attribute \"INVALID-UNTIL\" missing in setup for user.\r\n");
+    AddPapUser("b", "pw");
+    rig.AddUserAtt("b", 63, "1609", "late", true);
+    EXPECT_EQ(ReplyMessage(SendPap("b", "pw")),
+              "Attribute \"INVALID-FROM\" has bad value in DB, Inform Administrator.\r\n");
+    AddPapUser("c", "pw");
+    rig.AddUserAtt("c", 64, "1609", "17:00", true);  // alone it restricts nothing
+    EXPECT_EQ(SendPap("c", "pw")->kind, rkAccept);
+}
+
+// free -> blocked until a time -> block over -> free, with the rows as the state.
+TEST_F(EngineTest, FailedLogonsBlockTheUserUntilTheWrittenTime) {
+    AddPapUser("alice", "pw");
+    rig.AddUserAtt("alice", 65, "1609", "3", true);
+    rig.AddUserAtt("alice", 66, "1609", "2", true);
+    rig.AddUserAtt("alice", 67, "1609", "10", true);
+    rig.AddUserAtt("alice", 68, "1609", "0:00", true);
+
+    SetTimeOfDay(14, 0);
+    EXPECT_EQ(ReplyMessage(SendPap("alice", "wrong")), "Password was wrong, Try again.\r\n");
+    EXPECT_EQ(rig.UserAttValue("alice", 66, "1609"), "3");
+    EXPECT_EQ(rig.UserAttValue("alice", 68, "1609"), "2:10:00 PM");
+
+    SetTimeOfDay(14, 5);
+    EXPECT_EQ(ReplyMessage(SendPap("alice", "pw")),
+              "You have exceeded the max number of logon attempts.  Access denied until: 2:10:00 PM\r\n");
+
+    SetTimeOfDay(14, 10);
+    EXPECT_EQ(SendPap("alice", "pw")->kind, rkAccept);
+    EXPECT_EQ(rig.UserAttValue("alice", 66, "1609"), "0");
+}
+
+TEST_F(EngineTest, AttemptLimitStates) {
+    AddPapUser("forgood", "pw");  // at the limit without a block time: refused until an administrator acts
+    rig.AddUserAtt("forgood", 65, "1609", "0", true);
+    rig.AddUserAtt("forgood", 66, "1609", "0", true);
+    EXPECT_EQ(ReplyMessage(SendPap("forgood", "pw")),
+              "You have exceeded the max number of logon attempts.  Access denied Indefinately\r\n");
+
+    AddPapUser("notries", "pw");
+    rig.AddUserAtt("notries", 65, "1609", "3", true);
+    EXPECT_EQ(ReplyMessage(SendPap("notries", "pw")),
+              "Logon Attempts restricted, but Missing \"Tries\" attribute in DB\r\n");
+
+    AddPapUser("badblock", "pw");
+    rig.AddUserAtt("badblock", 65, "1609", "1", true);
+    rig.AddUserAtt("badblock", 66, "1609", "1", true);
+    rig.AddUserAtt("badblock", 68, "1609", "soon", true);
+    EXPECT_EQ(ReplyMessage(SendPap("badblock", "pw")),
+              "Attribute \"BLOCKING-USER-UNTIL\" has bad value in DB, Inform Administrator.\r\n");
+
+    AddPapUser("nolimit", "pw");  // no MAX-TRIES: the count starts from 0 each time
+    rig.AddUserAtt("nolimit", 66, "1609", "5", true);
+    SendPap("nolimit", "wrong");
+    EXPECT_EQ(rig.UserAttValue("nolimit", 66, "1609"), "1");
+    SendPap("nolimit", "pw");
+    EXPECT_EQ(rig.UserAttValue("nolimit", 66, "1609"), "0");
+}
+
+TEST_F(EngineTest, BlockEndPastMidnightKeepsItsTimeOfDay) {
+    AddPapUser("late", "pw");
+    rig.AddUserAtt("late", 65, "1609", "1", true);
+    rig.AddUserAtt("late", 66, "1609", "0", true);
+    rig.AddUserAtt("late", 67, "1609", "20", true);
+    rig.AddUserAtt("late", 68, "1609", "0:00", true);
+    SetTimeOfDay(23, 50);
+    SendPap("late", "wrong");
+    EXPECT_EQ(rig.UserAttValue("late", 68, "1609"), "12:10:00 AM");
+    SetTimeOfDay(23, 51);
+    EXPECT_EQ(SendPap("late", "pw")->kind, rkAccept);  // past the written time of day: over at once
+}

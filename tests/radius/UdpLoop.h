@@ -1,0 +1,28 @@
+// The engine behind a UDP socket on 127.0.0.1: each datagram goes to
+// ProcessRadiusPacket with its source, and the reply goes back to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/testing/EngineRig.h"
+
+class TUdpLoop {
+public:
+    explicit TUdpLoop(radtest::TEngineRig& rig);
+    ~TUdpLoop();
+    TUdpLoop(const TUdpLoop&) = delete;
+    TUdpLoop& operator=(const TUdpLoop&) = delete;
+
+    uint16_t Port() const { return port_; }
+    // Runs a shell command and serves datagrams until it ends (at most 20
+    // seconds); returns its standard output and error.
+    std::string RunClient(const std::string& command);
+
+private:
+    void ServeOne();
+    radtest::TEngineRig& rig_;
+    int socket_ = -1;
+    uint16_t port_ = 0;
+    struct sockaddr_in* peer_ = nullptr;
+};
