@@ -53,7 +53,8 @@ TValue CheckedWhole(int64_t value, TFieldType type, const ColumnRef& where) {
 
 std::string DateText(rtl::TDateTime value, TFieldType type) {
     if (type == ftDate) return rtl::DateToIso(value);
-    if (type == ftTime) return rtl::TimeToIso(value - std::floor(value));
+    // A moment without a date (a time of day) keeps only its time.
+    if (type == ftTime || value < 1) return rtl::TimeToIso(value - std::floor(value));
     return rtl::DateTimeToIso(value);
 }
 

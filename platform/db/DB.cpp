@@ -45,9 +45,8 @@ void TField::SetAsBoolean(bool value) {
 }
 void TField::SetAsDateTime(rtl::TDateTime value) {
     // A text column takes the ISO text, so that it reads back as the same moment.
-    Write(type_ == ftString || type_ == ftDate || type_ == ftTime || type_ == ftDateTime
-              ? TValue{rtl::DateTimeToIso(value)}
-              : TValue{value});
+    if (type_ == ftString) Write(value < 1 ? rtl::TimeToIso(value) : rtl::DateTimeToIso(value));
+    else Write(value);
 }
 
 TValue TField::Value() const { return Read(); }
