@@ -18,6 +18,12 @@ void WipeText(std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
 }
 
+// Block copies are short (8 bytes for Blowfish); a plain loop beats the
+// string-move instructions a variable-length memcpy is expanded into.
+void CopyBytes(uint8_t* destination, const uint8_t* source, size_t count) {
+    for (size_t i = 0; i < count; ++i) destination[i] = source[i];
+}
+
 [[noreturn]] void RaiseDoesNotFit(const char* what, size_t length, size_t capacity) {
     throw rtl::Exception(rtl::Format("Cipher %s of %zu bytes does not fit a buffer of %zu bytes", what, length,
                                      capacity));
@@ -34,7 +40,7 @@ TCrypto::~TCrypto() {
 
 void TCrypto::SetKey(const std::string& key) {
     WipeText(FKey);
-    FKey = CutToTextLength(key);
+    FKey.assign(key, 0, kMaxTextLength);
 }
 
 void TCrypto::EmptyKey() {
@@ -145,17 +151,17 @@ void TCrypto::DecryptBuffer() {
 
 void TCrypto::EncryptECB() {
     for (size_t p = 0; p < FInputLength; p += BlockSize) {
-        std::memcpy(BlockBuffer.data(), &WorkBuffer[p], BlockSize);
+        CopyBytes(BlockBuffer.data(), &WorkBuffer[p], BlockSize);
         EncryptBlock();
-        std::memcpy(&OutputBuffer[p], BlockBuffer.data(), BlockSize);
+        CopyBytes(&OutputBuffer[p], BlockBuffer.data(), BlockSize);
     }
 }
 
 void TCrypto::DecryptECB() {
     for (size_t p = 0; p < FInputLength; p += BlockSize) {
-        std::memcpy(BlockBuffer.data(), &WorkBuffer[p], BlockSize);
+        CopyBytes(BlockBuffer.data(), &WorkBuffer[p], BlockSize);
         DecryptBlock();
-        std::memcpy(&OutputBuffer[p], BlockBuffer.data(), BlockSize);
+        CopyBytes(&OutputBuffer[p], BlockBuffer.data(), BlockSize);
     }
 }
 
@@ -164,8 +170,8 @@ void TCrypto::EncryptCBC() {
     for (size_t p = 0; p < FInputLength; p += BlockSize) {
         for (size_t i = 0; i < BlockSize; ++i) BlockBuffer[i] = WorkBuffer[p + i] ^ reg[i];
         EncryptBlock();
-        std::memcpy(reg, BlockBuffer.data(), BlockSize);
-        std::memcpy(&OutputBuffer[p], BlockBuffer.data(), BlockSize);
+        CopyBytes(reg, BlockBuffer.data(), BlockSize);
+        CopyBytes(&OutputBuffer[p], BlockBuffer.data(), BlockSize);
     }
 }
 
@@ -174,11 +180,11 @@ void TCrypto::EncryptCBC() {
 void TCrypto::DecryptCBC() {
     uint8_t* reg = FeedbackRegister.get();
     for (size_t p = 0; p < FInputLength; p += BlockSize) {
-        std::memcpy(BlockBuffer.data(), &WorkBuffer[p], BlockSize);
+        CopyBytes(BlockBuffer.data(), &WorkBuffer[p], BlockSize);
         DecryptBlock();
         for (size_t i = 0; i < BlockSize; ++i) BlockBuffer[i] ^= reg[i];
-        std::memcpy(reg, &WorkBuffer[p], BlockSize);
-        std::memcpy(&OutputBuffer[p], BlockBuffer.data(), BlockSize);
+        CopyBytes(reg, &WorkBuffer[p], BlockSize);
+        CopyBytes(&OutputBuffer[p], BlockBuffer.data(), BlockSize);
     }
 }
 
@@ -186,10 +192,10 @@ void TCrypto::EncryptCFB() {
     uint8_t* reg = FeedbackRegister.get();
     for (size_t p = 0; p < FInputLength; p += BlockSize) {
         const size_t n = std::min<size_t>(BlockSize, FInputLength - p);
-        std::memcpy(BlockBuffer.data(), reg, BlockSize);
+        CopyBytes(BlockBuffer.data(), reg, BlockSize);
         EncryptBlock();
         for (size_t i = 0; i < n; ++i) OutputBuffer[p + i] = BlockBuffer[i] ^ WorkBuffer[p + i];
-        if (n == BlockSize) std::memcpy(reg, &OutputBuffer[p], n);
+        if (n == BlockSize) CopyBytes(reg, &OutputBuffer[p], n);
     }
 }
 
@@ -197,9 +203,9 @@ void TCrypto::DecryptCFB() {
     uint8_t* reg = FeedbackRegister.get();
     for (size_t p = 0; p < FInputLength; p += BlockSize) {
         const size_t n = std::min<size_t>(BlockSize, FInputLength - p);
-        std::memcpy(BlockBuffer.data(), reg, BlockSize);
+        CopyBytes(BlockBuffer.data(), reg, BlockSize);
         EncryptBlock();
-        if (n == BlockSize) std::memcpy(reg, &WorkBuffer[p], n);
+        if (n == BlockSize) CopyBytes(reg, &WorkBuffer[p], n);
         for (size_t i = 0; i < n; ++i) OutputBuffer[p + i] = BlockBuffer[i] ^ WorkBuffer[p + i];
     }
 }

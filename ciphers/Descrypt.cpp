@@ -12,8 +12,9 @@ namespace {
 std::array<uint8_t, 8> KeyBytes(const std::string& keyText) {
     std::array<uint8_t, 8> key{};
     for (size_t i = 0; i < key.size(); ++i) {
-        const std::string pair = 2 * i < keyText.size() ? keyText.substr(2 * i, 2) : std::string();
-        key[i] = static_cast<uint8_t>(rtl::StrToInt("$" + pair) & 0xFF);
+        std::string pair = "$";
+        if (2 * i < keyText.size()) pair.append(keyText, 2 * i, 2);
+        key[i] = static_cast<uint8_t>(rtl::StrToInt(pair) & 0xFF);
     }
     return key;
 }

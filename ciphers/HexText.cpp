@@ -40,6 +40,10 @@ void HexToBytes(const std::string& source, void* destination, size_t destination
         throw rtl::Exception(rtl::Format("A hexadecimal text of %zu bytes does not fit a destination of %zu bytes",
                                          pairs, destinationSize));
     auto* bytes = static_cast<uint8_t*>(destination);
-    for (size_t k = 0; k < pairs; ++k)
-        bytes[k] = static_cast<uint8_t>(rtl::StrToInt("$" + source.substr(2 * k, 2)) & 0xFF);
+    for (size_t k = 0; k < pairs; ++k) {
+        // "$" marks the pair as hexadecimal for the run-time conversion.
+        std::string pair = "$";
+        pair.append(source, 2 * k, 2);
+        bytes[k] = static_cast<uint8_t>(rtl::StrToInt(pair) & 0xFF);
+    }
 }

@@ -117,7 +117,7 @@ struct ChainingVector : CipherModes {
     const std::vector<uint8_t> plain = FromHex("37363534333231204E6F77206973207468652074696D6520666F722000");
 };
 
-TEST_F(ChainingVector, CbcMatchesThePublishedCipherAndDecipheresWithPadding) {
+TEST_F(ChainingVector, CbcMatchesThePublishedCipherAndDeciphersWithPadding) {
     const std::vector<uint8_t> cipherText = RunWithKey(CBCMode, plain, true);
     EXPECT_EQ(ToHex(cipherText), "6B77B4D63006DEE605B156E27403979358DEB9E7154616D959F1652BD5FF92CC");
     std::vector<uint8_t> padded = plain;

@@ -102,7 +102,10 @@ public:
                 case 'c':
                     if (depth == 0) {
                         out += Run(FormatSettings().ShortDateFormat, depth + 1);
-                        if (hour_ || minute_ || second_) out += " " + Run(FormatSettings().LongTimeFormat, depth + 1);
+                        if (hour_ || minute_ || second_) {
+                            out += ' ';
+                            out += Run(FormatSettings().LongTimeFormat, depth + 1);
+                        }
                     }
                     break;
                 case 't':
