@@ -206,7 +206,8 @@ std::string TRad_AUTH_REQ::ReadTacacsPassword() {
 void TRad_AUTH_REQ::LookupTacacsNAS() {
     const std::string address = DottedHostOrder(RecvIPAddress());
     if (!NASDB->Active()) NASDB->Open();
-    NASDB->SetIndexName("IPNumIndex");
+    // Keyed by the dotted address; the primary index of NAS.DB is that key.
+    NASDB->SetIndexName("");
     NASDB->SetKey();
     NASDB->FieldByName("NASIPAddress").SetAsString(address);
     if (!NASDB->GotoKey()) throw ERadiusError(msg::UnknownNAS + address, reUnknownNAS);

@@ -221,7 +221,9 @@ TEST_F(Tacacs, EnableAuthenticatesTheEnableUserOfTheLevel) {
         ASSERT_TRUE(reply);
         Reply parsed = Parse(*reply);
         EXPECT_EQ(parsed.response, c.response);
-        if (c.response == 1 && std::string(c.password) == "five") EXPECT_EQ(parsed.result1, 55u);
+        if (c.response == 1 && std::string(c.password) == "five") {
+            EXPECT_EQ(parsed.result1, 55u);  // the results are the enable user's
+        }
     }
 }
 

@@ -1,5 +1,5 @@
-// Test fixture of the token, attack and XTACACS tests: a folder of fresh
-// tables, a dictionary with the standard and private attributes, a processor
+// Test fixture of the token, attack and XTACACS tests: a folder of the
+// installation's working tables, its attribute dictionary, a processor
 // wired to them as the console wires it, and the replies it hands out.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Authcomp.h"
+#include "install/Tables.h"
 #include "platform/db/DBTables.h"
 #include "platform/db/TableDef.h"
 #include "platform/md5/Md5.h"
@@ -35,57 +36,6 @@ inline int32_t HostOrderAddress(const std::string& dotted) {
     return static_cast<int32_t>(winsock::ntohl(winsock::inet_addr(dotted)));
 }
 
-// The table definitions the processor reads and writes, as the installation makes them.
-inline std::vector<db::TTableDef> WorkingTableDefs() {
-    using C = db::TColumnDef;
-    using I = db::TIndexDef;
-    std::vector<db::TTableDef> defs;
-    defs.push_back({"LOGONAME.DB", {C{"LOGONNAME", "VARCHAR(64)", true}}, {"LOGONNAME"}, {}, db::durFull});
-    defs.push_back({"NAS.DB",
-                    {C{"NASIPAddress", "VARCHAR(15)", true}, C{"Secret", "VARCHAR(255)"},
-                     C{"NASVendorID", "VARCHAR(8)"}, C{"NASName", "VARCHAR(64)"}},
-                    {"NASIPAddress"},
-                    {I{"IPNumIndex", {"NASIPAddress"}, true}},
-                    db::durFull});
-    defs.push_back({"ATTUSEDB.DB",
-                    {C{"LOGONNAME", "VARCHAR(64)", true}, C{"ATTID", "INTEGER", true},
-                     C{"ATTValue", "VARCHAR(255)"}, C{"ATTRequired", "BOOLEAN"}},
-                    {},
-                    {I{"LogonIndex", {"LOGONNAME"}}, I{"AttIndex", {"LOGONNAME", "ATTID"}},
-                     I{"OrderIndex", {"LOGONNAME", "ATTID"}}},
-                    db::durFull});
-    defs.push_back({"ERRDEF.DB", {C{"ErrorID", "INTEGER", true}, C{"ErrorStr", "VARCHAR(255)"}},
-                    {"ErrorID"}, {}, db::durFull});
-    defs.push_back({"ERRUSE2.DB",
-                    {C{"ErrorID", "INTEGER"}, C{"ErrorStr", "VARCHAR(255)"}, C{"RequestID", "INTEGER"},
-                     C{"Time", "TIMESTAMP"}},
-                    {}, {}, db::durLog});
-    defs.push_back({"CHALLOG2.DB",
-                    {C{"TimeSent", "TIMESTAMP"}, C{"Challenge", "VARCHAR(32)"}, C{"ExpResponse", "VARCHAR(32)"},
-                     C{"State", "VARCHAR(32)"}, C{"RequestID", "INTEGER"}},
-                    {}, {}, db::durLog});
-    defs.push_back({"REQLOG.DB",
-                    {C{"Time", "TIMESTAMP"}, C{"Port", "SMALLINT"}, C{"IPAddr", "VARCHAR(15)"},
-                     C{"UserName", "VARCHAR(64)"}, C{"RequestID", "INTEGER", true}},
-                    {"RequestID"}, {}, db::durLog});
-    defs.push_back({"ACCLOG.DB",
-                    {C{"TimeSent", "TIMESTAMP"}, C{"RequestID", "INTEGER"}, C{"Type", "VARCHAR(32)"}},
-                    {}, {}, db::durLog});
-    defs.push_back({"ATKLOG.DB",
-                    {C{"AttackID", "INTEGER", true}, C{"UserName", "VARCHAR(64)"}, C{"Port", "SMALLINT"},
-                     C{"IPAddr", "VARCHAR(15)"}},
-                    {"AttackID"},
-                    {I{"AttackIndex", {"UserName", "Port", "IPAddr"}}},
-                    db::durLog});
-    defs.push_back({"ALLATKLG.DB",
-                    {C{"RequestID", "INTEGER"}, C{"ErrorID", "INTEGER"}, C{"LogDate", "DATE"},
-                     C{"LogTime", "TIME"}, C{"AttackID", "INTEGER"}},
-                    {},
-                    {I{"AttackIDIndex", {"AttackID"}}, I{"TimeIndex", {"LogTime"}}},
-                    db::durLog});
-    return defs;
-}
-
 class ProcessorFixture : public ::testing::Test {
 protected:
     static constexpr const char* kNasAddress = "127.0.0.1";
@@ -95,7 +45,7 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/tokentestXXXXXX";
         folder_ = mkdtemp(pattern);
-        for (const db::TTableDef& def : WorkingTableDefs()) db::CreateTableFile(folder_, def);
+        for (const db::TTableDef& def : install::WorkingTables()) db::CreateTableFile(folder_, def);
         BuildDictionary();
 
         users = OpenTable("LOGONAME.DB");
@@ -114,7 +64,7 @@ protected:
         userSource = std::make_unique<db::TDataSource>(nullptr);
         userSource->SetDataSet(users.get());
         attributes->Close();
-        attributes->SetIndexName("LogonIndex");
+        attributes->SetIndexName("OrderIndex");
         attributes->SetMasterSource(userSource.get());
         attributes->SetMasterFields("LOGONNAME");
         attributes->Open();
@@ -153,10 +103,10 @@ protected:
         rtl::SetNow(rtl::EncodeDate(2027, 3, 1) + rtl::EncodeTime(12, 0, 0, 0));
         AddNas(kNasAddress, kSecret);
         SetSource(kNasAddress);
-        for (int16_t code : {1001, 1004, 1006, 1007, 1013, 1018, 1020, 1021, 1032, 1034, 1035, 1038, 2001, 2002}) {
+        for (const install::TErrorText& text : install::ErrorTexts()) {
             errorTexts->Insert();
-            errorTexts->FieldByName("ErrorID").SetAsInteger(code);
-            errorTexts->FieldByName("ErrorStr").SetAsString("error " + std::to_string(code));
+            errorTexts->FieldByName("ErrorID").SetAsInteger(text.ErrorID);
+            errorTexts->FieldByName("ErrorStr").SetAsString(text.ErrorStr);
             errorTexts->Post();
         }
     }
@@ -188,41 +138,20 @@ protected:
         return table;
     }
 
-    // ATTIDs: standard attributes keep their number, private ones 1000 + number.
+    // ATTIDs as the installation's dictionary gives them.
     static uint16_t AttIdOf(uint16_t number, const std::string& vendor) {
-        return vendor == StandardVendorID ? number : static_cast<uint16_t>(1000 + number);
+        return vendor == StandardVendorID ? number
+                                          : static_cast<uint16_t>(install::PrivateAttributeKeyBase + number);
     }
 
     void BuildDictionary() {
-        struct Entry {
-            const char* vendor;
-            uint16_t number;
-            const char* name;
-            int16_t type;
-        };
-        const Entry entries[] = {
-            {"0", 1, "User-Name", engine::attString},         {"0", 2, "User-Password", engine::attString},
-            {"0", 3, "CHAP-Password", engine::attString},     {"0", 18, "Reply-Message", engine::attString},
-            {"0", 24, "State", engine::attString},            {"0", 33, "Proxy-State", engine::attString},
-            {"0", 60, "CHAP-Challenge", engine::attString},   {"0", 80, "Message-Authenticator", engine::attString},
-            {"1609", 59, "TOKEN-DES-KEY", engine::attString}, {"1609", 60, "TOKEN-TYPE", engine::attInteger},
-            {"1609", 61, "TOKEN-RESPONSE", engine::attString}, {"1609", 62, "NEXT-CHALLENGE", engine::attString},
-            {"1609", 63, "INVALID-FROM", engine::attString},  {"1609", 64, "INVALID-UNTIL", engine::attString},
-            {"1609", 65, "MAX-TRIES", engine::attInteger},    {"1609", 66, "Tries", engine::attInteger},
-            {"1609", 67, "BLOCK-MINUTES", engine::attInteger}, {"1609", 68, "BLOCKING-USER-UNTIL", engine::attString},
-            {"1609", 70, "TOKEN-KEY2", engine::attString},    {"1609", 71, "DISPLAY-CODE", engine::attInteger},
-            {"1609", 73, "RESULT1-A", engine::attInteger},    {"1609", 74, "RESULT1-B", engine::attInteger},
-            {"1609", 75, "RESULT2-A", engine::attInteger},    {"1609", 76, "RESULT2-B", engine::attInteger},
-            {"1609", 77, "RESULT3-A", engine::attInteger},    {"1609", 78, "RESULT3-B", engine::attInteger},
-            {"1609", 79, "SLIP-ADDRESS-1", engine::attInteger}, {"1609", 81, "SLIP-ADDRESS-2", engine::attInteger},
-        };
-        for (const Entry& e : entries) {
+        for (const install::TAttributeRow& row : install::AttributeDictionary()) {
             engine::TAttDef def;
-            def.Vendor = e.vendor;
-            def.ATTEncoding = e.number;
-            def.ATTID = AttIdOf(e.number, e.vendor);
-            def.ATTName = e.name;
-            def.ATTType = e.type;
+            def.Vendor = row.ATTVendor;
+            def.ATTEncoding = static_cast<uint16_t>(row.ATTEncoding);
+            def.ATTID = static_cast<uint16_t>(row.ATTID);
+            def.ATTName = row.ATTName;
+            def.ATTType = static_cast<int16_t>(engine::AttTypeFromText(row.ATTType));
             engine::AppendAttDef(dictionary_, def);
         }
     }
