@@ -13,7 +13,7 @@
 namespace engine {
 namespace {
 
-constexpr double kMSecsPerMinute = 60000.0;
+constexpr int64_t kMSecsPerMinute = 60000;
 
 std::string DottedAddress(int32_t hostOrderAddress) {
     winsock::in_addr address{winsock::htonl(static_cast<uint32_t>(hostOrderAddress))};
@@ -26,12 +26,10 @@ int64_t MillisecondsBetween(rtl::TDateTime earlier, rtl::TDateTime later) {
     return std::llround((later - earlier) * rtl::MSecsPerDay);
 }
 
-}  // namespace
-
 // The AttackID of the current source, adding its ATKLOG.DB row when it is new.
 // The new row stays the current row of AttackDB. Returns 0 when no number is
 // left for a new source.
-static int32_t FindOrAddAttackSource(db::TTable& attacks, const std::string& user, uint16_t port,
+int32_t FindOrAddAttackSource(db::TTable& attacks, const std::string& user, uint16_t port,
                                      const std::string& address) {
     const int16_t storedPort = static_cast<int16_t>(port);
     attacks.SetIndexName("AttackIndex");
@@ -58,7 +56,7 @@ static int32_t FindOrAddAttackSource(db::TTable& attacks, const std::string& use
     return attackID;
 }
 
-static void RecordAttackEvent(db::TTable& events, int32_t requestID, int16_t errorCode,
+void RecordAttackEvent(db::TTable& events, int32_t requestID, int16_t errorCode,
                               int32_t attackID, rtl::TDateTime now) {
     events.Insert();
     events.FieldByName("RequestID").SetAsInteger(requestID);
@@ -71,7 +69,8 @@ static void RecordAttackEvent(db::TTable& events, int32_t requestID, int16_t err
     events.Post();
 }
 
-static void RunStatement(db::TQuery& query, const std::string& text) {
+// Empties the query and gives it a new statement.
+void SetStatement(db::TQuery& query, const std::string& text) {
     query.Close();
     query.SQL().Clear();
     query.SQL().Add(text);
@@ -79,8 +78,8 @@ static void RunStatement(db::TQuery& query, const std::string& text) {
 
 // The recorded events of one source. Counted by its AttackID, so the count
 // does not depend on how the console linked the two tables.
-static int CountAttackEvents(db::TQuery& query, int32_t attackID) {
-    RunStatement(query, "Select AttackID From AllAtkLG Where AttackID = :theID");
+int CountAttackEvents(db::TQuery& query, int32_t attackID) {
+    SetStatement(query, "Select AttackID From AllAtkLG Where AttackID = :theID");
     query.ParamByName("theID").SetAsInteger(attackID);
     query.Open();
     int count = query.RecordCount();
@@ -91,21 +90,22 @@ static int CountAttackEvents(db::TQuery& query, int32_t attackID) {
 // Removes every event of an earlier day and today's events older than one
 // period (none just after midnight, when the period reaches back past 00:00),
 // then every source without events.
-static void PurgeAttackEvents(db::TQuery& query, db::TTable& attacks, rtl::TDateTime now,
+void PurgeAttackEvents(db::TQuery& query, db::TTable& attacks, rtl::TDateTime now,
                               uint16_t periodMinutes) {
     const rtl::TDateTime today = std::floor(now);
-    RunStatement(query, "Delete From AllAtkLG Where LogDate < :theDate");
+    SetStatement(query, "Delete From AllAtkLG Where LogDate < :theDate");
     query.ParamByName("theDate").SetAsDate(today);
     query.ExecSQL();
 
-    const rtl::TDateTime cutoff = (now - today) - periodMinutes * kMSecsPerMinute / rtl::MSecsPerDay;
+    const rtl::TDateTime cutoff =
+        (now - today) - static_cast<double>(periodMinutes * kMSecsPerMinute) / rtl::MSecsPerDay;
     if (cutoff >= 0) {
-        RunStatement(query, "Delete From AllAtkLG Where LogTime <= :theTime");
+        SetStatement(query, "Delete From AllAtkLG Where LogTime <= :theTime");
         query.ParamByName("theTime").SetAsTime(cutoff);
         query.ExecSQL();
     }
 
-    RunStatement(query, "Select Distinct AttackID From AllAtkLG");
+    SetStatement(query, "Select Distinct AttackID From AllAtkLG");
     query.Open();
     std::set<int32_t> withEvents;
     for (query.First(); !query.Eof(); query.Next())
@@ -123,6 +123,8 @@ static void PurgeAttackEvents(db::TQuery& query, db::TTable& attacks, rtl::TDate
     attacks.SetIndexName("AttackIndex");
 }
 
+}  // namespace
+
 bool TRad_AUTH_REQ::CheckAttack(int16_t ErrorCode) {
     bool result = false;
     if (AttackThreshold == 0 || AttackCheckTime == 0) return result;
@@ -136,7 +138,7 @@ bool TRad_AUTH_REQ::CheckAttack(int16_t ErrorCode) {
         if (attackID == 0) return result;
         RecordAttackEvent(*AllAtkDB, RequestID, ErrorCode, attackID, now);
 
-        const int64_t periodMs = static_cast<int64_t>(AttackCheckTime) * 60000;
+        const int64_t periodMs = AttackCheckTime * kMSecsPerMinute;
         if (MillisecondsBetween(LastAttackCheck, now) <= periodMs) return result;
 
         query.SetDatabaseName(AllAtkDB->DatabaseName());

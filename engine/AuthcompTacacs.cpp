@@ -92,6 +92,16 @@ bool SlipAddress(TMyList& checkAtts, uint16_t number, uint32_t& address) {
 
 bool IsSilentCode(int16_t code) { return code == reUnknownNAS || code == reBlockedIP; }
 
+// Connect, logout, reload and SLIP-off: one debug line, then the accept; no
+// password is checked.
+void DebugSessionLine(TRad_AUTH_REQ& processor, const char* format, const std::string& user,
+                             const std::string& address) {
+    if (!processor.Debugging) return;
+    processor.AddDebugLine(rtl::Format(format, user.c_str(), FirstByteLow(processor.XTacacsPacket->Line),
+                                       FirstByteLow(processor.XTacacsPacket->DestinationPort),
+                                       address.c_str()));
+}
+
 }  // namespace
 
 void TRad_AUTH_REQ::ProcessTacacsPacket(const uint8_t* Packet, int16_t Len) {
@@ -346,16 +356,6 @@ void TRad_AUTH_REQ::SendTacacsAccept(const std::string& AcceptLogText) {
     XTacacsPacket->Type = kReplyType;
     if (OnSendAccept) OnSendAccept(reinterpret_cast<const uint8_t*>(XTacacsPacket), kExtendedHeaderLength);
     if (LocalLogging && AcceptDB) LogReply(*AcceptDB, RequestID, AcceptLogText);
-}
-
-// Connect, logout, reload and SLIP-off: one debug line, then the accept; no
-// password is checked.
-static void DebugSessionLine(TRad_AUTH_REQ& processor, const char* format, const std::string& user,
-                             const std::string& address) {
-    if (!processor.Debugging) return;
-    processor.AddDebugLine(rtl::Format(format, user.c_str(), FirstByteLow(processor.XTacacsPacket->Line),
-                                       FirstByteLow(processor.XTacacsPacket->DestinationPort),
-                                       address.c_str()));
 }
 
 void TRad_AUTH_REQ::XConnect() {

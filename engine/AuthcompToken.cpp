@@ -69,6 +69,16 @@ void WipeText(std::string& text) {
     text.clear();
 }
 
+// Buffers that hold key material are cleared however the routine ends.
+struct TKeyBuffer {
+    char bytes[kKeyBufferSize] = {};
+    ~TKeyBuffer() { WipeBuffer(bytes, sizeof bytes); }
+};
+struct TWipedText {
+    std::string text;
+    ~TWipedText() { WipeText(text); }
+};
+
 std::string ChallengePrompt(const std::string& challenge) {
     return "Challenge:" + challenge + "\r\nEnter Response:";
 }
@@ -110,8 +120,9 @@ void TRad_AUTH_REQ::PadWithZeros(std::string& Text, size_t Length) { Text.resize
 
 void TRad_AUTH_REQ::IssueChallenge(uint8_t* Buf, int16_t& Len) {
     TDescrypt descrypt(nullptr);
-    std::string key;
-    GetUserDESKey(key);
+    TWipedText keyText;
+    GetUserDESKey(keyText.text);
+    const std::string& key = keyText.text;
 
     TAttValueItem* typeItem = FindAttItem(CheckAtts, pvTokenType, PrivateVendorID);
     if (typeItem == nullptr) throw ERadiusError(msg::UnknownTokenType, reUnknownTokenType);
@@ -134,25 +145,17 @@ void TRad_AUTH_REQ::IssueChallenge(uint8_t* Buf, int16_t& Len) {
         CalcDescryptResponse(descrypt, challenge, expected);
         WriteUserAttValue(*AttributesDB, CurrentUserName(UserDB), next->AttID, descrypt.NextChallenge());
     } else {
-        char keyBuffer[kKeyBufferSize];
-        CopyKeyText(key, keyBuffer);
+        TKeyBuffer keyBuffer;
+        CopyKeyText(key, keyBuffer.bytes);
         challenge = MakeChallenge();
-        std::string state = challenge + "00000000";
-        const std::string startState = state;
-        try {
-            TokenResponse(tokenType, state, expected, keyBuffer);
-        } catch (...) {
-            WipeBuffer(keyBuffer, sizeof keyBuffer);
-            throw;
-        }
-        WipeBuffer(keyBuffer, sizeof keyBuffer);
+        std::string tokenState = challenge + "00000000";
+        const std::string startState = tokenState;
+        TokenResponse(tokenType, tokenState, expected, keyBuffer.bytes);
         // The response-only types store the token's new starting state.
         if (tokenType == VerimoI_ResponseOnly || tokenType == VerimoII_ResponseOnly)
             expected = startState;
     }
-    WipeText(key);
-
-    StoreTokenState(expected);
+    StoreTokenState(expected);  // the expected response, or a new starting state
 
     rtl::Randomize();
     const std::string state = std::to_string(rtl::Random(254));
@@ -198,19 +201,17 @@ void TRad_AUTH_REQ::TokenResponse(uint8_t TokenType, std::string& State, std::st
         const uint8_t zeros[8] = {};
         HexPairsToBytes(State, stateBytes, kStateNotHex);
 
-        std::string keyText(KeyBuffer, strnlen(KeyBuffer, kKeyBufferSize - 1));
-        PadWithZeros(keyText, kTokenStateLength);
+        TWipedText keyText{std::string(KeyBuffer, strnlen(KeyBuffer, kKeyBufferSize - 1))};
+        PadWithZeros(keyText.text, kTokenStateLength);
         std::memset(KeyBuffer, 0, 17);
-        HexPairsToBytes(keyText, reinterpret_cast<uint8_t*>(KeyBuffer), kKeyNotHex);
-        WipeText(keyText);
+        HexPairsToBytes(keyText.text, reinterpret_cast<uint8_t*>(KeyBuffer), kKeyNotHex);
 
         TAttValueItem* key2Item = FindAttItem(CheckAtts, pvTokenKey2, PrivateVendorID);
         if (key2Item == nullptr) throw ERadiusError(msg::BadDESKey, reBadDESKey);
-        std::string key2 = ItemText(*key2Item);
-        if (key2.size() < 8) throw ERadiusError(msg::BadDESKey, reBadDESKey);
-        PadWithZeros(key2, kTokenStateLength);
-        HexPairsToBytes(key2, key2Work, kKey2NotHex);
-        WipeText(key2);
+        TWipedText key2{ItemText(*key2Item)};
+        if (key2.text.size() < 8) throw ERadiusError(msg::BadDESKey, reBadDESKey);
+        PadWithZeros(key2.text, kTokenStateLength);
+        HexPairsToBytes(key2.text, key2Work, kKey2NotHex);
 
         tokenlib::VR2(output, stateBytes, stateBytes, key2Work, reinterpret_cast<uint8_t*>(KeyBuffer),
                       zeros);
@@ -225,30 +226,22 @@ void TRad_AUTH_REQ::TokenResponse(uint8_t TokenType, std::string& State, std::st
 int16_t TRad_AUTH_REQ::VerifyTokenResponse(const char* Response, const char* StoredState,
                                            uint8_t TokenType) {
     const std::string response = Response;
-    std::string key;
-    GetUserDESKey(key);
+    TWipedText key;
+    GetUserDESKey(key.text);
     std::string state = StoredState;
 
-    char keyBuffer[kKeyBufferSize];
+    TKeyBuffer keyBuffer;
     int16_t result = 3;
-    try {
-        for (int step = 1; step <= kResponseOnlySteps; ++step) {
-            CopyKeyText(key, keyBuffer);
-            std::string expected;
-            TokenResponse(TokenType, state, expected, keyBuffer);
-            // A type without token steps computes nothing, and nothing matches it.
-            if (!expected.empty() && rtl::SameText(response, expected)) {
-                result = 1;
-                break;
-            }
+    for (int step = 1; step <= kResponseOnlySteps; ++step) {
+        CopyKeyText(key.text, keyBuffer.bytes);
+        std::string expected;
+        TokenResponse(TokenType, state, expected, keyBuffer.bytes);
+        // A type without token steps computes nothing, and nothing matches it.
+        if (!expected.empty() && rtl::SameText(response, expected)) {
+            result = 1;
+            break;
         }
-    } catch (...) {
-        WipeBuffer(keyBuffer, sizeof keyBuffer);
-        WipeText(key);
-        throw;
     }
-    WipeBuffer(keyBuffer, sizeof keyBuffer);
-    WipeText(key);
     if (result == 1) StoreTokenState(state);
     return result;
 }
