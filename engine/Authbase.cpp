@@ -57,9 +57,13 @@ bool TAuthBase::IsNewRequest(uint16_t id) {
     return true;
 }
 
+void TAuthBase::SelectPrimaryIndex(db::TTable& table) {
+    if (!table.IndexName().empty() || !table.IndexFieldNames().empty()) table.SetIndexName("");
+}
+
 bool TAuthBase::FindUser(const std::string& name) {
     if (!UserDB->Active()) UserDB->Open();
-    UserDB->SetIndexName("");
+    SelectPrimaryIndex(*UserDB);
     UserDB->SetKey();
     UserDB->FieldByName("LOGONNAME").SetAsString(name);
     return UserDB->GotoKey();

@@ -66,6 +66,11 @@ public:
     // Positions UserDB on the user's row; false when there is none.
     bool FindUser(const std::string& name);
 
+protected:
+    // Selects the primary index unless it is selected already: selecting an
+    // index rebuilds the table's cursor and its details' links.
+    static void SelectPrimaryIndex(db::TTable& table);
+
 private:
     int32_t recvIPAddress_ = 0;
 };

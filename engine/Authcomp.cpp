@@ -120,6 +120,7 @@ void TRad_AUTH_REQ::AnswerError(const ERadiusError& error, uint8_t* reply) {
 
 int16_t TRad_AUTH_REQ::ReadAccessRequest(const uint8_t* Packet, int16_t Len) {
     ProxyState.clear();
+    triesNeedReset_ = true;
     Tries = 0;
     MaxTries = 0;
     int16_t result = 0;
@@ -189,7 +190,7 @@ void TRad_AUTH_REQ::LookupNAS() {
         RequestAtts.Delete();  // FindAttItem left the cursor on it
     }
     NASIPText = DottedAddress(RecvIPAddress());
-    NASDB->SetIndexName("");
+    SelectPrimaryIndex(*NASDB);
     NASDB->SetKey();
     NASDB->FieldByName("NASIPAddress").SetAsString(NASIPText);
     if (!NASDB->GotoKey()) throw ERadiusError(msg::UnknownNAS + NASIPText, reUnknownNAS);

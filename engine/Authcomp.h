@@ -200,6 +200,10 @@ private:
     // for the stored secrets only, through DecipherHexSecret.
     std::string blowFishKey_;
     bool blowFishKeyReady_ = false;
+    // False once the user's rows are known to hold no failure count other
+    // than 0, so that an accept does not rewrite a count that is 0 already.
+    bool triesNeedReset_ = true;
+    bool AnyTriesCountSet();
 };
 
 }  // namespace engine

@@ -44,6 +44,7 @@ int16_t TRad_AUTH_REQ::AuthenticateUser() {
     if (!BuildRequestAttLists(CheckAtts, &ReplyAtts, *AttributesDB, GroupList, AttDefList)) {
         throw ERadiusError(msg::DatabaseRead, reDatabaseRead);
     }
+    triesNeedReset_ = AnyTriesCountSet();
     CheckLogonAttempts();
 
     uint8_t tokenType = 0;
@@ -91,6 +92,17 @@ int16_t TRad_AUTH_REQ::AuthenticateUser() {
         return CheckRequiredAttribute(static_cast<TMyList&>(list), item, *static_cast<TMyList*>(extra));
     }, &RequestAtts);
     return 1;
+}
+
+bool TRad_AUTH_REQ::AnyTriesCountSet() {
+    for (TMyList* list : {&CheckAtts, &ReplyAtts}) {
+        list->SetBeforeFirst();
+        for (list->Next(); !list->IsAfterLast(); list->Next()) {
+            const TAttValueItem& item = *list->Examine();
+            if (item.Number == pvTries && item.Vendor == PrivateVendorID && item.Value != 0) return true;
+        }
+    }
+    return false;
 }
 
 int16_t TRad_AUTH_REQ::CheckUserPassword(const TAttValueItem& stored, const TAttValueItem& received,

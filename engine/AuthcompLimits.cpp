@@ -92,6 +92,8 @@ void TRad_AUTH_REQ::CountFailedLogon() {
     WritePrivateValue(pvBlockingUserUntil, rtl::TimeToStr(blockEnd));
 }
 
-void TRad_AUTH_REQ::ResetFailedLogons() { WritePrivateValue(pvTries, "0"); }
+void TRad_AUTH_REQ::ResetFailedLogons() {
+    if (triesNeedReset_) WritePrivateValue(pvTries, "0");
+}
 
 }  // namespace engine

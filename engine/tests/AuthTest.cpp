@@ -41,7 +41,9 @@ TEST_P(PapCases, AcceptsOnlyTheStoredPassword) {
     const TReply* reply = rig.Send(request.Build());
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(reply->kind, c.accepted ? rkAccept : rkReject);
-    if (!c.accepted) EXPECT_EQ(ReplyMessage(reply), "Password was wrong, Try again.\r\n");
+    if (!c.accepted) {
+        EXPECT_EQ(ReplyMessage(reply), "Password was wrong, Try again.\r\n");
+    }
     EXPECT_TRUE(ResponseAuthenticatorValid(reply->bytes, request.RequestAuthenticator(), kSecret));
     EXPECT_TRUE(MessageAuthenticatorValid(reply->bytes, request.RequestAuthenticator(), kSecret));
 }

@@ -191,6 +191,12 @@ TEST_F(EngineTest, RequestRowHoldsSourceUserAndNumber) {
     EXPECT_EQ(LastRowInt(*rig.RequestTable, "RequestID"), rig.Processor->RequestID);
 }
 
+TEST_F(EngineTest, RequestRowCutsALongUserNameTo64Characters) {
+    const std::string name(70, 'n');
+    SendPap(name, "pw");
+    EXPECT_EQ(LastRowText(*rig.RequestTable, "UserName"), std::string(64, 'n'));
+}
+
 TEST_F(EngineTest, FailedRequestRowIsCancelledSoLaterRowsAreWritten) {
     AddPapUser("alice", "pw");
     SendPap("alice", "pw");

@@ -41,8 +41,11 @@ TEST_F(EngineTest, RequiredAttributesAreComparedByType) {
         const TReply* reply = rig.Send(request.Build());
         ASSERT_NE(reply, nullptr) << c.name;
         EXPECT_EQ(reply->kind, c.accepted ? rkAccept : rkReject) << c.name << ": " << ReplyMessage(reply);
-        if (c.sent.empty()) EXPECT_EQ(ReplyMessage(reply), "Client did not send all required attributes.\r\n");
-        else if (!c.accepted) EXPECT_EQ(ReplyMessage(reply), "Attribute does not match DB Attribute.\r\n");
+        if (c.sent.empty()) {
+            EXPECT_EQ(ReplyMessage(reply), "Client did not send all required attributes.\r\n");
+        } else if (!c.accepted) {
+            EXPECT_EQ(ReplyMessage(reply), "Attribute does not match DB Attribute.\r\n");
+        }
     }
 }
 
@@ -119,7 +122,9 @@ TEST_F(EngineTest, LogonWindowRefusesInsideThePeriodOnly) {
         SetTimeOfDay(c.hour, c.minute);
         const TReply* reply = SendPap(user, "pw");
         EXPECT_EQ(reply->kind, c.refused ? rkReject : rkAccept) << c.from << "-" << c.until << " at " << c.hour;
-        if (c.refused) EXPECT_EQ(ReplyMessage(reply), "You are NOT permitted to logon at this time.\r\n");
+        if (c.refused) {
+            EXPECT_EQ(ReplyMessage(reply), "You are NOT permitted to logon at this time.\r\n");
+        }
     }
 }
 

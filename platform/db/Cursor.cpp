@@ -34,6 +34,7 @@ void TableCursor::SetLink(std::vector<TValue> values) {
     bool shapeChanged = linkEmpty_ || values.size() != link_.size();
     link_ = std::move(values);
     linkEmpty_ = false;
+    Invalidate();
     if (shapeChanged) Forget();
 }
 
@@ -125,7 +126,8 @@ std::string TableCursor::BuildSql(Operation operation, int stage, bool nullValue
     std::string order;
     for (const std::string& key : keys) order += (order.empty() ? "" : ", ") + key + direction;
     if (rowidTieBreak_) order += (order.empty() ? "rowid" : ", rowid") + std::string(direction);
-    return sql + " ORDER BY " + order + " LIMIT 1";
+    bool readsAhead = operation == opNext || operation == opFirst;
+    return sql + " ORDER BY " + order + (readsAhead ? " LIMIT ?" : " LIMIT 1");
 }
 
 sqlite3_stmt* TableCursor::StatementFor(Operation operation, int stage, bool nullValue, int keyCount) {
@@ -149,8 +151,17 @@ bool TableCursor::Fetch(StatementUse& use, Row& row) {
 bool TableCursor::First(Row& row) {
     if (linkEmpty_) return false;
     StatementUse use(StatementFor(opFirst, 0, false, 0), *file_);
-    BindFilter(use, 1);
-    return Fetch(use, row);
+    int position = BindFilter(use, 1);
+    aheadLimit_ = 3;
+    use.Bind(position, int64_t{aheadLimit_ + 1});
+    if (!Fetch(use, row)) return false;
+    KeepAhead(use, row, true);
+    firstKnown_ = true;
+    return true;
+}
+
+bool TableCursor::StillFirst(int64_t rowId) const {
+    return firstKnown_ && aheadFrom_ == rowId && sqlite3_total_changes64(file_->Handle()) == aheadChanges_;
 }
 
 bool TableCursor::Last(Row& row) {
@@ -160,8 +171,28 @@ bool TableCursor::Last(Row& row) {
     return Fetch(use, row);
 }
 
+TableCursor::Ahead TableCursor::TakeAhead(const Row& from, Row& row) {
+    if (from.RowId != aheadFrom_ || sqlite3_total_changes64(file_->Handle()) != aheadChanges_) {
+        Invalidate();
+        return aheadMiss;
+    }
+    if (ahead_.empty()) return aheadComplete_ ? aheadEnd : aheadMiss;
+    std::swap(row, ahead_.back());
+    ahead_.pop_back();
+    aheadFrom_ = row.RowId;
+    firstKnown_ = false;
+    return aheadRow;
+}
+
 bool TableCursor::Step(bool forward, const Row& from, Row& row) {
     if (linkEmpty_) return false;
+    if (forward) {
+        Ahead ahead = TakeAhead(from, row);
+        if (ahead != aheadMiss) return ahead == aheadRow;
+    }
+    firstKnown_ = false;
+    // A run of steps reads further ahead each time.
+    aheadLimit_ = forward && from.RowId == aheadFrom_ ? std::min(aheadLimit_ * 4, 64) : 3;
     Operation operation = forward ? opNext : opPrior;
     int keyCount = static_cast<int>(index_.Columns.size());
     auto keyValue = [&](int i) -> const TValue& {
@@ -184,10 +215,27 @@ bool TableCursor::Step(bool forward, const Row& from, Row& row) {
             for (int i = 0; i < stage; ++i) use.Bind(position++, keyValue(i));
             if (stage == keyCount) use.Bind(position++, int64_t{from.RowId});
             else if (!nullForm) use.Bind(position++, keyValue(stage));
-            if (Fetch(use, row)) return true;
+            if (forward) use.Bind(position++, int64_t{aheadLimit_ + 1});
+            if (Fetch(use, row)) {
+                if (forward) KeepAhead(use, row, stage == fixed);
+                return true;
+            }
         }
     }
     return false;
+}
+
+// Keeps the rows after `row` that the running statement still gives.
+// When the statement gave fewer rows than it was allowed and no later stage
+// can give more, the rows read are the last ones.
+void TableCursor::KeepAhead(StatementUse& use, const Row& row, bool lastStage) {
+    std::vector<Row> rows;
+    Row next;
+    while (Fetch(use, next)) rows.push_back(std::move(next));
+    aheadComplete_ = lastStage && static_cast<int>(rows.size()) < aheadLimit_;
+    ahead_.assign(std::make_move_iterator(rows.rbegin()), std::make_move_iterator(rows.rend()));
+    aheadFrom_ = row.RowId;
+    aheadChanges_ = sqlite3_total_changes64(file_->Handle());
 }
 
 bool TableCursor::Next(const Row& from, Row& row) { return Step(true, from, row); }

@@ -47,6 +47,16 @@ public:
     // The row with this rowid, when it is still there and within the limits.
     bool Reread(int64_t rowId, Row& row);
     int64_t Count();
+    // Drops the rows read ahead, so that the next step reads the file again
+    // (rows that other processes wrote are seen then).
+    void Invalidate() {
+        ahead_.clear();
+        aheadComplete_ = false;
+        firstKnown_ = false;
+    }
+    // True when the row `rowId` read by First is still the first row: nothing
+    // changed in the file and the cursor has not stepped on since.
+    bool StillFirst(int64_t rowId) const;
 
 private:
     enum Operation { opFirst, opLast, opNext, opPrior, opExact, opNearest, opReread, opCount };
@@ -58,7 +68,13 @@ private:
     int BindFilter(StatementUse& use, int position) const;
     bool Fetch(StatementUse& use, Row& row);
     bool Step(bool forward, const Row& from, Row& row);
-    void Forget() { statements_.clear(); }
+    void Forget() {
+        statements_.clear();
+        Invalidate();
+    }
+    enum Ahead { aheadMiss, aheadRow, aheadEnd };
+    Ahead TakeAhead(const Row& from, Row& row);
+    void KeepAhead(StatementUse& use, const Row& row, bool lastStage);
 
     std::shared_ptr<TableFile> file_;
     IndexInfo index_;
@@ -68,6 +84,15 @@ private:
     std::vector<TValue> rangeStart_, rangeEnd_;
     std::string selectList_;
     std::map<int64_t, sqlite3_stmt*> statements_;
+
+    // Forward steps read a few rows ahead; the rows stay good while the
+    // cursor stands on the row before them and nothing in the file changed.
+    std::vector<Row> ahead_;   // in reverse order: the next row is at the back
+    int64_t aheadFrom_ = 0;
+    int64_t aheadChanges_ = 0;
+    bool aheadComplete_ = false;   // no rows follow the ones read ahead
+    bool firstKnown_ = false;
+    int aheadLimit_ = 1;
 };
 
 }  // namespace db

@@ -250,6 +250,12 @@ void TTable::StandOn(bool found) {
 void TTable::First() {
     CheckActive();
     EndPendingChange();
+    // Standing on the first row already (a detail that just followed its
+    // master, say), with nothing changed since: no need to read it again.
+    if (hasRow_ && bof_ && cursor_->StillFirst(current_->RowId)) {
+        DataChanged();
+        return;
+    }
     StandOn(cursor_->First(*scratch_));
     bof_ = true;
     DataChanged();
@@ -584,6 +590,7 @@ void TTable::Delete() {
 void TTable::Refresh() {
     CheckActive();
     EndPendingChange();
+    cursor_->Invalidate();
     if (!hasRow_) {
         StandOn(cursor_->First(*scratch_));
     } else {

@@ -193,6 +193,9 @@ void TableFile::ReadDefinition() {
     }
     Execute("PRAGMA journal_mode = WAL");
     Execute(version == LogTableVersion ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
+    // Reads through a memory map: a seek in a large table then costs page
+    // lookups in memory instead of a read call per page.
+    Execute("PRAGMA mmap_size = 268435456");
 
     std::vector<std::pair<int, int>> keyOrder;   // (position in key, column)
     {

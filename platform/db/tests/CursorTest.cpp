@@ -215,6 +215,26 @@ TEST_F(CursorTest, RefreshSeesRowsWrittenThroughAnotherTableObject) {
     EXPECT_EQ(reader.FieldByName("Id").AsInteger(), 4);
 }
 
+TEST_F(CursorTest, StepsSeeRowsChangedAheadOfTheCursor) {
+    TTable reader(nullptr), writer(nullptr);
+    Use(reader, "PEOPLE.DB");
+    Use(writer, "PEOPLE.DB");
+    reader.First();
+    reader.Next();   // on 2, with the rows after it read ahead
+    ASSERT_TRUE(writer.FindKey({3}));
+    writer.Delete();
+    writer.Edit();   // now on 4
+    writer.FieldByName("Name").SetAsString("Dora");
+    writer.Post();
+    EXPECT_EQ(Rest(reader, "Name"), (Texts{"Bob", "Dora", "Eve"}));
+    reader.First();
+    writer.Append();
+    writer.FieldByName("Id").SetAsInteger(0);
+    writer.Post();
+    reader.First();   // a new first row
+    EXPECT_EQ(reader.FieldByName("Id").AsInteger(), 0);
+}
+
 TEST_F(CursorTest, EmptyTableRemovesEveryRow) {
     TTable table(nullptr);
     table.SetDatabaseName(folder.Path());

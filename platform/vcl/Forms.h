@@ -1,0 +1,168 @@
+// Component library: forms, the application object and the screen.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Controls.h"
+
+namespace vcl {
+
+// The silent exception: it ends what is being done without a message.
+class EAbort : public rtl::Exception {
+public:
+    EAbort() : rtl::Exception("Operation aborted") {}
+    using rtl::Exception::Exception;
+};
+[[noreturn]] void Abort();
+
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+constexpr int mrAbort = 3;
+constexpr int mrRetry = 4;
+constexpr int mrIgnore = 5;
+constexpr int mrYes = 6;
+constexpr int mrNo = 7;
+
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+// A set of border icons.
+constexpr int biSystemMenu = 1;
+constexpr int biMinimize = 2;
+constexpr int biMaximize = 4;
+
+using TCloseEvent = std::function<void(rtl::TObject* sender, TCloseAction& action)>;
+
+class TForm : public TWinControl {
+public:
+    explicit TForm(rtl::TComponent* owner);
+    ~TForm() override;
+
+    TPosition Position() const { return position_; }
+    void SetPosition(TPosition value) { position_ = value; }
+    TFormStyle FormStyle() const { return formStyle_; }
+    void SetFormStyle(TFormStyle value);
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle value);
+    int BorderIcons() const { return borderIcons_; }
+    void SetBorderIcons(int value);
+    void SetClientWidth(int value) { SetWidth(value); }
+    void SetClientHeight(int value) { SetHeight(value); }
+    TWinControl* ActiveControl() const { return activeControl_; }
+    void SetActiveControl(TWinControl* control);
+
+    // Runs the creation handler; a form built in code calls it once its
+    // stored properties are in place.
+    void DoCreate();
+    void Show();
+    void Close();
+    // Shows the form and runs a nested message loop until ModalResult is set.
+    int ShowModal();
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int value);
+    bool Modal() const { return modal_; }
+    // Destroys the form once the messages already queued have been handled.
+    void Release();
+    void BringToFront();
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnResize;
+    TNotifyEvent OnActivate;
+    TCloseEvent OnClose;
+
+    void Dispatch(TMessage& message) override;
+
+protected:
+    std::unique_ptr<ControlBackend> CreateBackend() override;
+    void Resized() override;
+
+public:
+    // The close box or Close: asks OnClose and hides (or frees) the form;
+    // a modal form ends its modal run with mrCancel instead.
+    bool CloseQuery();
+
+private:
+
+    TPosition position_ = poDesigned;
+    TFormStyle formStyle_ = fsNormal;
+    TFormBorderStyle borderStyle_ = bsSizeable;
+    int borderIcons_ = biSystemMenu | biMinimize | biMaximize;
+    TWinControl* activeControl_ = nullptr;
+    int modalResult_ = mrNone;
+    bool modal_ = false;
+    bool shownOnce_ = false;
+    std::function<void()> quitModalLoop_;
+};
+
+using TExceptionEvent = std::function<void(rtl::TObject* sender, const rtl::Exception& error)>;
+using THelpEvent = std::function<void(const std::string& helpFile, int context)>;
+
+class TApplication : public rtl::TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    // The title shown in the task bar and on the standard exception box.
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& value) { title_ = value; }
+    const std::string& HelpFile() const { return helpFile_; }
+    void SetHelpFile(const std::string& value) { helpFile_ = value; }
+    TForm* MainForm() const { return mainForm_; }
+    void SetMainForm(TForm* form) { mainForm_ = form; }
+    bool Terminated() const { return terminated_; }
+
+    // The exception being handled (call inside a catch block) goes to
+    // OnException when set, else to the standard exception box; EAbort is
+    // dropped without a call.
+    void HandleException(rtl::TObject* sender);
+    void HandleException(rtl::TObject* sender, std::exception_ptr error);
+    // The standard exception box: the message and a full stop, captioned
+    // with the first 63 characters of the title, stop icon, OK button.
+    void ShowException(const rtl::Exception& error);
+
+    void ProcessMessages();
+    // Runs the message loop until Terminate or until the main form closes.
+    void Run();
+    void Terminate();
+    // Opens a topic of the help file.
+    bool HelpContext(int context);
+
+    TExceptionEvent OnException;
+    // How help is shown; without it a help request does nothing.
+    THelpEvent OnHelp;
+
+private:
+    std::string title_;
+    std::string helpFile_;
+    TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+};
+
+// The application object; the first call makes it, and with it the Qt
+// application when there is none yet.
+TApplication& Application();
+
+class TScreen {
+public:
+    TCursor Cursor() const { return cursor_; }
+    // The cursor shown over every window of the program.
+    void SetCursor(TCursor value);
+    // The size of the display in pixels.
+    int Width() const;
+    int Height() const;
+
+private:
+    TCursor cursor_ = crDefault;
+};
+
+TScreen& Screen();
+
+}  // namespace vcl

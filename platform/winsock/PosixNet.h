@@ -1,0 +1,36 @@
+// The POSIX side of the sockets layer: thin calls on descriptors, kept apart
+// so that the system's socket headers and the layer's own names never meet
+// in one file. Addresses and ports are in network byte order. A failed call
+// answers -1 and leaves the socket error code (WSAE...) in `error`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace posixnet {
+
+// A datagram (`datagram` true) or stream socket of the Internet family, in
+// non-blocking mode; the sockets layer does its own waiting. A datagram
+// socket gets a large receive buffer (as large as the system allows, up to
+// 4 MB), so that bursts of datagrams are queued rather than dropped.
+int Open(bool datagram, int& error);
+int Bind(int fd, uint32_t address, uint16_t port, int& error);
+int Listen(int fd, int backlog, int& error);
+// Receives one datagram or some stream bytes. `fullLength` gets the
+// datagram's real length (which may exceed `capacity`). `peek` and
+// `outOfBand` are the receive flags.
+int ReceiveFrom(int fd, char* buffer, int capacity, bool peek, bool outOfBand, int& fullLength,
+                uint32_t& address, uint16_t& port, int& error);
+int Send(int fd, const char* buffer, int length, bool outOfBand, int& error);
+int SendTo(int fd, const char* buffer, int length, bool outOfBand, uint32_t address, uint16_t port,
+           int& error);
+int Shutdown(int fd, int how, int& error);
+int Close(int fd, int& error);
+// The name of a protocol number from the system's database, empty when the
+// database does not know it.
+std::string ProtocolName(int number);
+
+// The socket error code of an errno value.
+int ErrorCodeOf(int errnoValue);
+
+}  // namespace posixnet

@@ -1,0 +1,454 @@
+#include "platform/winsock/Winsock.h"
+
+#include <QEventLoop>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/winsock/PosixNet.h"
+
+namespace winsock {
+
+namespace {
+
+// A notifier may go away inside its own activation (a handler that closes
+// the socket), so it is deleted from the event loop, never at once.
+struct NotifierDeleter {
+    void operator()(QSocketNotifier* notifier) const {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+};
+using NotifierPointer = std::unique_ptr<QSocketNotifier, NotifierDeleter>;
+
+// Large enough for any UDP datagram over IPv4.
+constexpr int LargestDatagram = 65536;
+
+struct HeldDatagram {
+    bool present = false;
+    int error = 0;  // a receive error met while reading ahead, handed out instead
+    std::vector<char> bytes;
+    int length = 0;
+    uint32_t address = 0;
+    uint16_t port = 0;
+};
+
+struct SocketEntry {
+    int fd = -1;
+    bool datagram = true;
+    bool blocking = true;  // a new socket blocks, as the platform's did
+    bool listening = false;
+    // Notifications.
+    win::HWND window = nullptr;
+    win::UINT message = 0;
+    long events = 0;
+    NotifierPointer readNotifier;
+    bool readNotificationPosted = false;  // no further one until recvfrom
+    // The datagram read ahead to learn whether another one waits; the next
+    // recvfrom hands it out.
+    HeldDatagram held;
+};
+
+// The one blocking call that may be waiting.
+struct BlockingCall {
+    bool active = false;
+    bool cancelled = false;
+    SOCKET socket = 0;
+    QEventLoop* loop = nullptr;
+};
+
+class SocketLayer {
+public:
+    int startups = 0;
+    int lastError = 0;
+    BlockingCall blocking;
+
+    SocketEntry* Find(SOCKET s) {
+        const auto found = table_.find(s);
+        return found == table_.end() ? nullptr : found->second.get();
+    }
+
+    SOCKET Add(int fd, bool datagram) {
+        const SOCKET handle = FreeHandle();
+        if (handle == INVALID_SOCKET) return INVALID_SOCKET;
+        auto entry = std::make_unique<SocketEntry>();
+        entry->fd = fd;
+        entry->datagram = datagram;
+        table_[handle] = std::move(entry);
+        return handle;
+    }
+
+    // Removes the socket from the table; answers its descriptor.
+    int Remove(SOCKET s) {
+        const auto found = table_.find(s);
+        const int fd = found->second->fd;
+        table_.erase(found);
+        return fd;
+    }
+
+    void CloseAll() {
+        while (!table_.empty()) {
+            int ignored = 0;
+            posixnet::Close(Remove(table_.begin()->first), ignored);
+        }
+    }
+
+private:
+    // The next unused number after the last one handed out, never 0 or
+    // INVALID_SOCKET.
+    SOCKET FreeHandle() {
+        for (int tries = 0; tries < 0xFFFF; ++tries) {
+            lastHandle_ = static_cast<SOCKET>(lastHandle_ + 1);
+            if (lastHandle_ == 0 || lastHandle_ == INVALID_SOCKET) continue;
+            if (table_.find(lastHandle_) == table_.end()) return lastHandle_;
+        }
+        return INVALID_SOCKET;
+    }
+
+    std::unordered_map<SOCKET, std::unique_ptr<SocketEntry>> table_;
+    SOCKET lastHandle_ = 0;
+};
+
+SocketLayer& Layer() {
+    static SocketLayer layer;
+    return layer;
+}
+
+int Fail(int error) {
+    Layer().lastError = error;
+    return SOCKET_ERROR;
+}
+
+// The socket of a call, or nullptr with the error set.
+SocketEntry* Usable(SOCKET s) {
+    if (Layer().startups == 0) {
+        Fail(WSANOTINITIALISED);
+        return nullptr;
+    }
+    SocketEntry* entry = Layer().Find(s);
+    if (entry == nullptr) Fail(WSAENOTSOCK);
+    return entry;
+}
+
+void PostNotification(SOCKET s, SocketEntry& entry, long event) {
+    win::PostMessage(entry.window, entry.message, s, win::MAKELPARAM(static_cast<win::WORD>(event), 0));
+}
+
+// From the notifier: the message goes out in this same wake-up.
+void DeliverNotification(SOCKET s, SocketEntry& entry, long event) {
+    win::PostMessageAndDeliver(entry.window, entry.message, s, win::MAKELPARAM(static_cast<win::WORD>(event), 0));
+}
+
+// The descriptor became readable: one notification, then silence until the
+// program reads.
+void OnReadable(SOCKET s) {
+    SocketEntry* entry = Layer().Find(s);
+    if (entry == nullptr || entry->readNotifier == nullptr) return;
+    entry->readNotifier->setEnabled(false);
+    entry->readNotificationPosted = true;
+    const long event = entry->listening && !entry->datagram ? FD_ACCEPT : FD_READ;
+    if ((entry->events & event) != 0) DeliverNotification(s, *entry, event);
+}
+
+// Reads the next datagram ahead into `held`. Answers false when none waits.
+bool ReadAhead(SocketEntry& entry) {
+    HeldDatagram& held = entry.held;
+    if (held.bytes.empty()) held.bytes.resize(LargestDatagram);
+    int error = 0;
+    const int n = posixnet::ReceiveFrom(entry.fd, held.bytes.data(), LargestDatagram, false, false, held.length,
+                                        held.address, held.port, error);
+    if (n < 0 && error == WSAEWOULDBLOCK) return false;
+    held.present = true;
+    held.error = n < 0 ? error : 0;
+    return true;
+}
+
+// After recvfrom: when another datagram waits, the next notification goes
+// straight into the message queue; otherwise the descriptor is watched
+// again. Whether one waits is learnt by reading it ahead, which costs no
+// more than the check would: the next recvfrom then needs no call of its own.
+void ReEnableReadNotification(SOCKET s, SocketEntry& entry) {
+    if (!entry.readNotificationPosted || entry.readNotifier == nullptr) return;
+    if ((entry.events & FD_READ) != 0 && entry.datagram && (entry.held.present || ReadAhead(entry))) {
+        PostNotification(s, entry, FD_READ);
+        return;
+    }
+    entry.readNotificationPosted = false;
+    entry.readNotifier->setEnabled(true);
+}
+
+// Hands out the datagram read ahead, as a receive would have.
+int TakeHeldDatagram(SocketEntry& entry, char* buffer, int length, bool peek, int& fullLength, uint32_t& address,
+                     uint16_t& port) {
+    HeldDatagram& held = entry.held;
+    if (!peek) held.present = false;
+    if (held.error != 0) return Fail(held.error);
+    const int copied = std::min(length, held.length);
+    if (copied > 0) std::memcpy(buffer, held.bytes.data(), static_cast<size_t>(copied));
+    fullLength = held.length;
+    address = held.address;
+    port = held.port;
+    return copied;
+}
+
+// Runs the message loop until the socket is ready for `type` or the call is
+// cancelled. Answers false (with WSAEINTR) when cancelled.
+bool WaitForSocket(SOCKET s, int fd, QSocketNotifier::Type type) {
+    BlockingCall& call = Layer().blocking;
+    QEventLoop loop;
+    QSocketNotifier ready(fd, type);
+    QObject::connect(&ready, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    call = BlockingCall{true, false, s, &loop};
+    loop.exec();
+    const bool cancelled = call.cancelled;
+    call = BlockingCall{};
+    if (cancelled) Fail(WSAEINTR);
+    return !cancelled;
+}
+
+// Repeats `attempt` while it would block on a blocking socket, waiting in
+// the message loop between tries.
+template <typename Attempt>
+int RunBlockable(SOCKET s, SocketEntry& entry, QSocketNotifier::Type type, Attempt attempt) {
+    if (entry.blocking && Layer().blocking.active) return Fail(WSAEINPROGRESS);
+    for (;;) {
+        int error = 0;
+        const int result = attempt(error);
+        if (result >= 0) return result;
+        if (error != WSAEWOULDBLOCK || !entry.blocking) return Fail(error);
+        if (!WaitForSocket(s, entry.fd, type)) return SOCKET_ERROR;
+        if (Layer().Find(s) != &entry) return Fail(WSAENOTSOCK);  // closed while waiting
+    }
+}
+
+bool ReadInternetAddress(const sockaddr* name, int length, uint32_t& address, uint16_t& port) {
+    if (name == nullptr || length < static_cast<int>(sizeof(sockaddr_in))) {
+        Fail(WSAEFAULT);
+        return false;
+    }
+    sockaddr_in in{};
+    std::memcpy(&in, name, sizeof in);
+    if (in.sin_family != AF_INET) {
+        Fail(WSAEAFNOSUPPORT);
+        return false;
+    }
+    address = in.sin_addr.s_addr;
+    port = in.sin_port;
+    return true;
+}
+
+}  // namespace
+
+int WSAStartup(uint16_t versionRequested, WSADATA* data) {
+    const int major = versionRequested & 0xFF;
+    const int minor = versionRequested >> 8;
+    if (major < 1 || (major == 1 && minor < 1)) return WSAVERNOTSUPPORTED;
+    if (data == nullptr) return WSAEFAULT;
+    std::memset(data, 0, sizeof *data);
+    data->wVersion = MAKEWORD(1, 1);
+    data->wHighVersion = MAKEWORD(1, 1);
+    std::strcpy(data->szDescription, "Sockets layer on POSIX sockets");
+    std::strcpy(data->szSystemStatus, "Running");
+    data->iMaxSockets = 0xFFFE;
+    data->iMaxUdpDg = 65507;
+    ++Layer().startups;
+    return 0;
+}
+
+int WSACleanup() {
+    if (Layer().startups == 0) return Fail(WSANOTINITIALISED);
+    if (--Layer().startups == 0) {
+        WSACancelBlockingCall();
+        Layer().CloseAll();
+    }
+    return 0;
+}
+
+int WSAGetLastError() { return Layer().lastError; }
+void WSASetLastError(int error) { Layer().lastError = error; }
+
+SOCKET socket(int family, int type, int protocol) {
+    if (Layer().startups == 0) return static_cast<SOCKET>(Fail(WSANOTINITIALISED) & INVALID_SOCKET);
+    if (family != AF_INET) return static_cast<SOCKET>(Fail(WSAEAFNOSUPPORT) & INVALID_SOCKET);
+    if (type != SOCK_STREAM && type != SOCK_DGRAM)
+        return static_cast<SOCKET>(Fail(WSAESOCKTNOSUPPORT) & INVALID_SOCKET);
+    const bool datagram = type == SOCK_DGRAM;
+    if (protocol != 0 && protocol != (datagram ? IPPROTO_UDP : IPPROTO_TCP))
+        return static_cast<SOCKET>(Fail(WSAEPROTONOSUPPORT) & INVALID_SOCKET);
+    int error = 0;
+    const int fd = posixnet::Open(datagram, error);
+    if (fd < 0) return static_cast<SOCKET>(Fail(error) & INVALID_SOCKET);
+    const SOCKET handle = Layer().Add(fd, datagram);
+    if (handle == INVALID_SOCKET) {
+        posixnet::Close(fd, error);
+        Fail(WSAEMFILE);
+    }
+    return handle;
+}
+
+int bind(SOCKET s, const sockaddr* name, int nameLength) {
+    SocketEntry* entry = Usable(s);
+    if (entry == nullptr) return SOCKET_ERROR;
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (!ReadInternetAddress(name, nameLength, address, port)) return SOCKET_ERROR;
+    int error = 0;
+    return posixnet::Bind(entry->fd, address, port, error) < 0 ? Fail(error) : 0;
+}
+
+int listen(SOCKET s, int backlog) {
+    SocketEntry* entry = Usable(s);
+    if (entry == nullptr) return SOCKET_ERROR;
+    if (entry->datagram) return Fail(WSAEOPNOTSUPP);
+    int error = 0;
+    if (posixnet::Listen(entry->fd, backlog, error) < 0) return Fail(error);
+    entry->listening = true;
+    return 0;
+}
+
+int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength) {
+    SocketEntry* entry = Usable(s);
+    if (entry == nullptr) return SOCKET_ERROR;
+    if (length < 0 || (length > 0 && buffer == nullptr)) return Fail(WSAEFAULT);
+    if (from != nullptr && (fromLength == nullptr || *fromLength < static_cast<int>(sizeof(sockaddr_in))))
+        return Fail(WSAEFAULT);
+
+    int fullLength = 0;
+    uint32_t address = 0;
+    uint16_t port = 0;
+    const bool peek = (flags & MSG_PEEK) != 0;
+    const int result =
+        entry->held.present
+            ? TakeHeldDatagram(*entry, buffer, length, peek, fullLength, address, port)
+            : RunBlockable(s, *entry, QSocketNotifier::Read, [&](int& error) {
+                  return posixnet::ReceiveFrom(entry->fd, buffer, length, peek, (flags & MSG_OOB) != 0, fullLength,
+                                               address, port, error);
+              });
+    if (Layer().Find(s) != entry) return SOCKET_ERROR;  // closed while the call waited
+    ReEnableReadNotification(s, *entry);
+    if (result < 0) return SOCKET_ERROR;
+
+    if (from != nullptr) {
+        sockaddr_in in{};
+        in.sin_family = AF_INET;
+        in.sin_port = port;
+        in.sin_addr.s_addr = address;
+        std::memcpy(from, &in, sizeof in);
+        *fromLength = sizeof in;
+    }
+    if (entry->datagram && fullLength > length) return Fail(WSAEMSGSIZE);
+    return result;
+}
+
+int send(SOCKET s, const char* buffer, int length, int flags) {
+    SocketEntry* entry = Usable(s);
+    if (entry == nullptr) return SOCKET_ERROR;
+    if (length < 0 || (length > 0 && buffer == nullptr)) return Fail(WSAEFAULT);
+    return RunBlockable(s, *entry, QSocketNotifier::Write, [&](int& error) {
+        return posixnet::Send(entry->fd, buffer, length, (flags & MSG_OOB) != 0, error);
+    });
+}
+
+int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength) {
+    SocketEntry* entry = Usable(s);
+    if (entry == nullptr) return SOCKET_ERROR;
+    if (length < 0 || (length > 0 && buffer == nullptr)) return Fail(WSAEFAULT);
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (!ReadInternetAddress(to, toLength, address, port)) return SOCKET_ERROR;
+    return RunBlockable(s, *entry, QSocketNotifier::Write, [&](int& error) {
+        return posixnet::SendTo(entry->fd, buffer, length, (flags & MSG_OOB) != 0, address, port, error);
+    });
+}
+
+int shutdown(SOCKET s, int how) {
+    SocketEntry* entry = Usable(s);
+    if (entry == nullptr) return SOCKET_ERROR;
+    if (how < SD_RECEIVE || how > SD_BOTH) return Fail(WSAEINVAL);
+    int error = 0;
+    if (posixnet::Shutdown(entry->fd, how, error) == 0) return 0;
+    // The system shuts an unconnected datagram socket down all the same but
+    // answers "not connected"; the platform answered success.
+    return entry->datagram && error == WSAENOTCONN ? 0 : Fail(error);
+}
+
+int closesocket(SOCKET s) {
+    if (Usable(s) == nullptr) return SOCKET_ERROR;
+    BlockingCall& call = Layer().blocking;
+    if (call.active && call.socket == s) WSACancelBlockingCall();
+    int error = 0;
+    return posixnet::Close(Layer().Remove(s), error) < 0 ? Fail(error) : 0;
+}
+
+int ioctlsocket(SOCKET s, uint32_t command, uint32_t* argument) {
+    SocketEntry* entry = Usable(s);
+    if (entry == nullptr) return SOCKET_ERROR;
+    if (argument == nullptr) return Fail(WSAEFAULT);
+    if (command != FIONBIO) return Fail(WSAEINVAL);
+    const bool blocking = *argument == 0;
+    if (blocking && entry->events != 0) return Fail(WSAEINVAL);
+    entry->blocking = blocking;
+    return 0;
+}
+
+int WSAAsyncSelect(SOCKET s, win::HWND window, win::UINT message, long events) {
+    SocketEntry* entry = Usable(s);
+    if (entry == nullptr) return SOCKET_ERROR;
+    if (events != 0 && !win::IsWindow(window)) return Fail(WSAEINVAL);
+    entry->blocking = false;
+    entry->window = window;
+    entry->message = message;
+    entry->events = events;
+    entry->readNotificationPosted = false;
+    entry->readNotifier.reset();
+    if ((events & (FD_READ | FD_ACCEPT | FD_CLOSE)) != 0) {
+        entry->readNotifier = NotifierPointer(new QSocketNotifier(entry->fd, QSocketNotifier::Read));
+        QObject::connect(entry->readNotifier.get(), &QSocketNotifier::activated, [s] { OnReadable(s); });
+    }
+    return 0;
+}
+
+const protoent* getprotobynumber(int number) {
+    struct StoredEntry {
+        std::string name;
+        const char* aliases[1] = {nullptr};
+        protoent entry{};
+    };
+    static std::map<int, std::unique_ptr<StoredEntry>> known;
+    if (Layer().startups == 0) {
+        Fail(WSANOTINITIALISED);
+        return nullptr;
+    }
+    if (const auto found = known.find(number); found != known.end()) return &found->second->entry;
+
+    std::string name = number == IPPROTO_TCP ? "tcp" : number == IPPROTO_UDP ? "udp" : "";
+    if (name.empty() && number >= 0 && number <= 255) name = posixnet::ProtocolName(number);
+    if (name.empty()) {
+        Fail(WSANO_DATA);
+        return nullptr;
+    }
+    auto stored = std::make_unique<StoredEntry>();
+    stored->name = name;
+    stored->entry = protoent{stored->name.c_str(), stored->aliases, static_cast<int16_t>(number)};
+    return &(known[number] = std::move(stored))->entry;
+}
+
+bool WSAIsBlocking() { return Layer().blocking.active; }
+
+int WSACancelBlockingCall() {
+    BlockingCall& call = Layer().blocking;
+    if (!call.active) return Fail(WSAEINVAL);
+    if (!call.cancelled) {
+        call.cancelled = true;
+        call.loop->quit();
+    }
+    return 0;
+}
+
+}  // namespace winsock

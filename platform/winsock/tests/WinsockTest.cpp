@@ -1,0 +1,342 @@
+#include "platform/winsock/Winsock.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "platform/win/tests/QtTestApp.h"
+
+using namespace winsock;
+
+namespace {
+
+sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    return a;
+}
+
+const sockaddr* AsAddress(const sockaddr_in& a) { return reinterpret_cast<const sockaddr*>(&a); }
+
+class WinsockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wintest::EnsureQtApplication();
+        WSADATA data{};
+        ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
+        EXPECT_EQ(data.wVersion, MAKEWORD(1, 1));
+    }
+    void TearDown() override {
+        win::ProcessMessages();
+        WSACleanup();
+    }
+
+    // A UDP socket bound to a free loopback port; `port` gets the port.
+    SOCKET BoundUdp(uint16_t& port) {
+        for (uint16_t candidate = 40000 + (::getpid() % 1000) * 20; candidate < 65000; ++candidate) {
+            const SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+            const sockaddr_in a = Loopback(candidate);
+            if (bind(s, AsAddress(a), sizeof a) == 0) {
+                port = candidate;
+                return s;
+            }
+            closesocket(s);
+        }
+        ADD_FAILURE() << "no free port";
+        return INVALID_SOCKET;
+    }
+
+    void SendTo(SOCKET from, uint16_t port, const std::string& data) {
+        const sockaddr_in to = Loopback(port);
+        ASSERT_EQ(sendto(from, data.data(), static_cast<int>(data.size()), 0, AsAddress(to), sizeof to),
+                  static_cast<int>(data.size()));
+    }
+};
+
+// Records the notifications of a hidden window.
+struct Notifications {
+    Notifications() {
+        window = win::AllocateHWnd([this](win::TMessage& m) {
+            if (m.Msg == win::WM_USER) events.push_back(win::LOWORD(static_cast<win::DWORD>(m.LParam)));
+            if (onNotification) onNotification(m);
+        });
+    }
+    ~Notifications() { win::DeallocateHWnd(window); }
+    win::HWND window;
+    std::vector<int> events;
+    std::function<void(win::TMessage&)> onNotification;
+};
+
+}  // namespace
+
+TEST(WinsockStartup, CallsNeedStartupAndVersionOneOneAtLeast) {
+    wintest::EnsureQtApplication();
+    WSADATA data{};
+    EXPECT_EQ(WSAStartup(MAKEWORD(1, 0), &data), WSAVERNOTSUPPORTED);
+    EXPECT_EQ(socket(AF_INET, SOCK_DGRAM, 0), INVALID_SOCKET);
+    EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);
+    EXPECT_EQ(WSACleanup(), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);
+}
+
+TEST_F(WinsockTest, LastCleanupClosesSocketsStillOpen) {
+    WSADATA data{};
+    ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);  // a second user
+    uint16_t port = 0;
+    const SOCKET s = BoundUdp(port);
+    EXPECT_EQ(WSACleanup(), 0);
+    uint32_t on = 1;
+    EXPECT_EQ(ioctlsocket(s, FIONBIO, &on), 0);  // the first user still holds it open
+    EXPECT_EQ(WSACleanup(), 0);
+    ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
+    EXPECT_EQ(closesocket(s), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+    // The port is free again.
+    const SOCKET again = socket(AF_INET, SOCK_DGRAM, 0);
+    const sockaddr_in a = Loopback(port);
+    EXPECT_EQ(bind(again, AsAddress(a), sizeof a), 0);
+}
+
+TEST_F(WinsockTest, HandleZeroNamesNoSocket) {
+    const SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_NE(s, INVALID_SOCKET);
+    EXPECT_NE(s, 0);
+    for (int call = 0; call < 2; ++call) {
+        const int result = call == 0 ? closesocket(0) : shutdown(0, SD_BOTH);
+        EXPECT_EQ(result, SOCKET_ERROR);
+        EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+    }
+}
+
+TEST_F(WinsockTest, SocketRefusesWhatIsNotIPv4StreamOrDatagram) {
+    struct Case {
+        int family, type, protocol, error;
+    };
+    const Case cases[] = {
+        {23, SOCK_DGRAM, 0, WSAEAFNOSUPPORT},
+        {AF_INET, 3, 0, WSAESOCKTNOSUPPORT},
+        {AF_INET, SOCK_DGRAM, IPPROTO_TCP, WSAEPROTONOSUPPORT},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(socket(c.family, c.type, c.protocol), INVALID_SOCKET);
+        EXPECT_EQ(WSAGetLastError(), c.error);
+    }
+}
+
+TEST_F(WinsockTest, BindToAPortInUseFailsWithAddressInUse) {
+    uint16_t port = 0;
+    BoundUdp(port);
+    const SOCKET second = socket(AF_INET, SOCK_DGRAM, 0);
+    const sockaddr_in a = Loopback(port);
+    EXPECT_EQ(bind(second, AsAddress(a), sizeof a), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEADDRINUSE);
+    EXPECT_EQ(bind(second, AsAddress(a), 8), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+}
+
+TEST_F(WinsockTest, DatagramArrivesWithTheSendersAddressAndPort) {
+    uint16_t serverPort = 0, clientPort = 0;
+    const SOCKET server = BoundUdp(serverPort);
+    const SOCKET client = BoundUdp(clientPort);
+    SendTo(client, serverPort, "hello");
+    char buffer[64];
+    sockaddr_in from{};
+    int fromLength = sizeof from;
+    EXPECT_EQ(recvfrom(server, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength), 5);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+    EXPECT_EQ(fromLength, 16);
+    EXPECT_EQ(from.sin_family, AF_INET);
+    EXPECT_EQ(ntohs(from.sin_port), clientPort);
+    EXPECT_EQ(inet_ntoa(from.sin_addr), "127.0.0.1");
+}
+
+TEST_F(WinsockTest, DatagramLongerThanTheBufferFailsAndIsConsumed) {
+    uint16_t port = 0;
+    const SOCKET server = BoundUdp(port);
+    const SOCKET client = socket(AF_INET, SOCK_DGRAM, 0);
+    SendTo(client, port, "12345");
+    SendTo(client, port, "next");
+    char buffer[8] = {};
+    EXPECT_EQ(recvfrom(server, buffer, 4, 0, nullptr, nullptr), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEMSGSIZE);
+    EXPECT_EQ(std::string(buffer, 4), "1234");
+    EXPECT_EQ(recvfrom(server, buffer, 4, 0, nullptr, nullptr), 4);
+    EXPECT_EQ(std::string(buffer, 4), "next");
+}
+
+TEST_F(WinsockTest, NonBlockingReceiveOnAnEmptySocketWouldBlock) {
+    uint16_t port = 0;
+    const SOCKET s = BoundUdp(port);
+    uint32_t on = 1;
+    ASSERT_EQ(ioctlsocket(s, FIONBIO, &on), 0);
+    char buffer[4];
+    EXPECT_EQ(recvfrom(s, buffer, sizeof buffer, 0, nullptr, nullptr), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+}
+
+TEST_F(WinsockTest, ReadNotificationWaitsForTheProgramToRead) {
+    uint16_t port = 0;
+    const SOCKET server = BoundUdp(port);
+    const SOCKET client = socket(AF_INET, SOCK_DGRAM, 0);
+    Notifications notes;
+    ASSERT_EQ(WSAAsyncSelect(server, notes.window, win::WM_USER, FD_READ | FD_CLOSE), 0);
+    for (const char* text : {"a", "b", "c"}) SendTo(client, port, text);
+    ASSERT_TRUE(wintest::RunUntil([&] { return !notes.events.empty(); }));
+    for (int round = 0; round < 20; ++round) win::ProcessMessages();
+    EXPECT_EQ(notes.events, std::vector<int>{FD_READ});  // one, however many wait
+
+    // Each read brings the next notification while datagrams wait, then none.
+    std::string read;
+    char buffer[4];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), 1);
+        read += buffer[0];
+        win::ProcessMessages();
+    }
+    EXPECT_EQ(read, "abc");
+    for (int round = 0; round < 20; ++round) win::ProcessMessages();
+    EXPECT_EQ(notes.events.size(), 3u);
+
+    // Once the socket is empty, new data is noticed again.
+    SendTo(client, port, "d");
+    EXPECT_TRUE(wintest::RunUntil([&] { return notes.events.size() == 4; }));
+}
+
+TEST_F(WinsockTest, PeekLeavesTheDatagramAndBringsAnotherNotification) {
+    uint16_t port = 0;
+    const SOCKET server = BoundUdp(port);
+    const SOCKET client = socket(AF_INET, SOCK_DGRAM, 0);
+    Notifications notes;
+    ASSERT_EQ(WSAAsyncSelect(server, notes.window, win::WM_USER, FD_READ), 0);
+    SendTo(client, port, "first");
+    SendTo(client, port, "second");
+    ASSERT_TRUE(wintest::RunUntil([&] { return notes.events.size() == 1; }));
+    char buffer[8];
+    ASSERT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), 5);  // "second" now read ahead
+    ASSERT_TRUE(wintest::RunUntil([&] { return notes.events.size() == 2; }));
+    EXPECT_EQ(recvfrom(server, buffer, sizeof buffer, MSG_PEEK, nullptr, nullptr), 6);
+    ASSERT_TRUE(wintest::RunUntil([&] { return notes.events.size() == 3; }));
+    sockaddr_in from{};
+    int fromLength = sizeof from;
+    ASSERT_EQ(recvfrom(server, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength), 6);
+    EXPECT_EQ(std::string(buffer, 6), "second");
+    EXPECT_EQ(inet_ntoa(from.sin_addr), "127.0.0.1");
+    // Cancelling the notifications keeps nothing back: the socket is empty.
+    ASSERT_EQ(WSAAsyncSelect(server, notes.window, 0, 0), 0);
+    EXPECT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+}
+
+TEST_F(WinsockTest, DatagramReadAheadIsStillHandedOutAfterNotificationsAreCancelled) {
+    uint16_t port = 0;
+    const SOCKET server = BoundUdp(port);
+    const SOCKET client = socket(AF_INET, SOCK_DGRAM, 0);
+    Notifications notes;
+    ASSERT_EQ(WSAAsyncSelect(server, notes.window, win::WM_USER, FD_READ), 0);
+    SendTo(client, port, "a");
+    SendTo(client, port, "b");
+    ASSERT_TRUE(wintest::RunUntil([&] { return notes.events.size() == 1; }));
+    char buffer[4];
+    ASSERT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), 1);
+    ASSERT_EQ(WSAAsyncSelect(server, notes.window, 0, 0), 0);
+    ASSERT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(buffer[0], 'b');
+}
+
+TEST_F(WinsockTest, SelectedSocketCannotBeMadeBlockingAndMaskZeroStopsNotifications) {
+    uint16_t port = 0;
+    const SOCKET server = BoundUdp(port);
+    Notifications notes;
+    ASSERT_EQ(WSAAsyncSelect(server, notes.window, win::WM_USER, FD_READ), 0);
+    uint32_t off = 0;
+    EXPECT_EQ(ioctlsocket(server, FIONBIO, &off), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+    ASSERT_EQ(WSAAsyncSelect(server, notes.window, 0, 0), 0);
+    const SOCKET client = socket(AF_INET, SOCK_DGRAM, 0);
+    SendTo(client, port, "x");
+    for (int round = 0; round < 20; ++round) win::ProcessMessages();
+    EXPECT_TRUE(notes.events.empty());
+}
+
+TEST_F(WinsockTest, OnlyStreamSocketsListen) {
+    uint16_t port = 0;
+    const SOCKET udp = BoundUdp(port);
+    EXPECT_EQ(listen(udp, 5), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEOPNOTSUPP);
+    const SOCKET stream = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in a = Loopback(port);  // the stream port space is separate
+    ASSERT_EQ(bind(stream, AsAddress(a), sizeof a), 0);
+    EXPECT_EQ(listen(stream, 5), 0);
+}
+
+TEST_F(WinsockTest, BlockingReceivePumpsMessagesUntilDataArrives) {
+    uint16_t port = 0;
+    const SOCKET server = BoundUdp(port);
+    const SOCKET client = socket(AF_INET, SOCK_DGRAM, 0);
+    uint32_t on = 1;
+    ioctlsocket(client, FIONBIO, &on);  // a blocking send would be refused during the wait
+    Notifications notes;
+    bool blockingSeen = false;
+    int nestedError = 0;
+    notes.onNotification = [&](win::TMessage& m) {
+        if (m.Msg != win::WM_USER + 1) return;
+        blockingSeen = WSAIsBlocking();
+        char b[4];
+        EXPECT_EQ(recvfrom(server, b, sizeof b, 0, nullptr, nullptr), SOCKET_ERROR);
+        nestedError = WSAGetLastError();
+        SendTo(client, port, "late");
+    };
+    win::PostMessage(notes.window, win::WM_USER + 1, 0, 0);
+    char buffer[8];
+    EXPECT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), 4);
+    EXPECT_EQ(std::string(buffer, 4), "late");
+    EXPECT_TRUE(blockingSeen);
+    EXPECT_EQ(nestedError, WSAEINPROGRESS);
+    EXPECT_FALSE(WSAIsBlocking());
+}
+
+TEST_F(WinsockTest, CancelledBlockingCallFailsWithInterrupted) {
+    uint16_t port = 0;
+    const SOCKET server = BoundUdp(port);
+    EXPECT_EQ(WSACancelBlockingCall(), SOCKET_ERROR);  // nothing to cancel
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+    QTimer::singleShot(0, [] { EXPECT_EQ(WSACancelBlockingCall(), 0); });
+    char buffer[8];
+    EXPECT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+    EXPECT_FALSE(WSAIsBlocking());
+}
+
+TEST_F(WinsockTest, ClosingTheSocketOfAWaitingCallEndsTheCall) {
+    uint16_t port = 0;
+    const SOCKET server = BoundUdp(port);
+    QTimer::singleShot(0, [server] { EXPECT_EQ(closesocket(server), 0); });
+    char buffer[8];
+    EXPECT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), SOCKET_ERROR);
+    EXPECT_FALSE(WSAIsBlocking());
+}
+
+TEST_F(WinsockTest, ProtocolLookupKnowsTcpAndUdp) {
+    const protoent* udp = getprotobynumber(17);
+    ASSERT_NE(udp, nullptr);
+    EXPECT_STREQ(udp->p_name, "udp");
+    EXPECT_EQ(udp->p_proto, 17);
+    ASSERT_NE(getprotobynumber(6), nullptr);
+    EXPECT_STREQ(getprotobynumber(6)->p_name, "tcp");
+    EXPECT_EQ(getprotobynumber(9999), nullptr);
+    EXPECT_EQ(WSAGetLastError(), WSANO_DATA);
+}
+
+TEST_F(WinsockTest, UnconnectedDatagramSocketSendsOnlyWithADestinationAndShutsDown) {
+    const SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    EXPECT_EQ(send(s, "x", 1, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEDESTADDRREQ);
+    EXPECT_EQ(shutdown(s, SD_BOTH), 0);
+    EXPECT_EQ(shutdown(s, 3), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+}
