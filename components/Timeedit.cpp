@@ -74,7 +74,12 @@ rtl::TDateTime StrToDateTime(const std::string& text) {
         if (!scan.Number(parts[i])) NotADateTime(text);
     }
     std::string order = DateOrder();
-    int day = parts[order.find('d')], month = parts[order.find('m')], year = parts[order.find('y')];
+    int day = 0, month = 0, year = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == 'd') day = parts[i];
+        else if (order[i] == 'm') month = parts[i];
+        else year = parts[i];
+    }
     if (year < 100) {
         int thisYear, thisMonth, thisDay;
         rtl::DecodeDate(rtl::Date(), thisYear, thisMonth, thisDay);

@@ -40,13 +40,9 @@ inline int HiWord(uint32_t value) { return static_cast<int>((value >> 16) & 0xFF
 inline int MouseX(LPARAM lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
 inline int MouseY(LPARAM lParam) { return static_cast<int16_t>((static_cast<uint32_t>(lParam) >> 16) & 0xFFFF); }
 
-// The edit control's selection messages carry the numbers of the 16-bit
-// platform: the same numbers as WM_USER and WM_USER + 1. A message is routed
-// by its target, so they never meet a control's own WM_USER messages.
-// EM_GETSEL answers the start in the low word and the end in the high word;
-// EM_SETSEL takes them the same way in lParam.
-constexpr UINT EM_GETSEL = WM_USER + 0;
-constexpr UINT EM_SETSEL = WM_USER + 1;
+// The edit control's selection messages (WM_USER and WM_USER + 1).
+using win::EM_GETSEL;
+using win::EM_SETSEL;
 
 using win::MK_CONTROL;
 using win::MK_LBUTTON;

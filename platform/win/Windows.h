@@ -96,10 +96,12 @@ constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr UINT WM_USER = 0x0400;
 
-// Edit-control selection: EM_GETSEL answers MAKELONG(start, end);
+// Edit-control selection, with the numbers of the 16-bit platform: the same
+// as WM_USER and WM_USER + 1. A message is routed by its target, so they never
+// meet a window's own WM_USER messages. EM_GETSEL answers MAKELONG(start, end);
 // EM_SETSEL takes start and end in the low and high words of lParam.
-constexpr UINT EM_GETSEL = 0x00B0;
-constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_GETSEL = WM_USER + 0;
+constexpr UINT EM_SETSEL = WM_USER + 1;
 
 // Mouse-message key state (wParam) and WM_SIZE kinds (wParam).
 constexpr WPARAM MK_LBUTTON = 0x0001;
