@@ -77,10 +77,11 @@ void SendTacacs(TEngineRig& rig, const Bytes& datagram, const std::string& sourc
 // Runs `send(i)` for kDatagrams datagrams and reports the counters. `answered`
 // says how many replies the Parts call for.
 void RunAttack(benchmark::State& state, const std::function<void(TEngineRig&, int)>& send,
-               int expectedReplies) {
+               int expectedReplies, bool countAttacks = true) {
     for (auto _ : state) {
         state.PauseTiming();
         auto rig = MakeRig();
+        if (!countAttacks) rig->Processor->AttackThreshold = 0;
         const long residentBefore = ResidentKilobytes();
         long residentHalfway = 0;
         int mostEventsKept = 0;
@@ -148,6 +149,14 @@ void BM_TacacsWrongPasswords(benchmark::State& state) {
     }, kDatagrams);
 }
 
+// The same without attack counting: what the counting costs per rejection.
+void BM_TacacsWrongPasswordsUncounted(benchmark::State& state) {
+    RunAttack(state, [](TEngineRig& rig, int i) {
+        SendTacacs(rig, TacacsLogin(static_cast<uint16_t>(i), "guess"), "127.0.0.1",
+                   static_cast<uint16_t>(20000 + i % 1000));
+    }, kDatagrams, false);
+}
+
 // The rate to set the rejections against: accepted XTACACS logins.
 void BM_TacacsAccepts(benchmark::State& state) {
     RunAttack(state, [](TEngineRig& rig, int i) {
@@ -161,6 +170,7 @@ BENCHMARK(BM_RadiusUnknownSources)->Iterations(1)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_TacacsUnknownSources)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RadiusWrongPasswords)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TacacsWrongPasswords)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TacacsWrongPasswordsUncounted)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TacacsAccepts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
