@@ -206,4 +206,8 @@ private:
     bool AnyTriesCountSet();
 };
 
+// Replaces the user's stored expected token response by one no answer can
+// know, once a response has been accepted: a recorded answer cannot log on again.
+void RetireTokenResponse(TRad_AUTH_REQ& processor);
+
 }  // namespace engine

@@ -137,6 +137,8 @@ int16_t TRad_AUTH_REQ::CheckUserPassword(const TAttValueItem& stored, const TAtt
         return VerifyTokenResponse(decoded.bytes, storedText.bytes, tokenType) == 3 ? 3 : 1;
     }
     if (tokenResponse) {
+        // No response matches an empty expected one (none was issued, or it was used).
+        if (storedText.bytes[0] == '\0') throw ERadiusError(msg::BadResponse, reBadPassword);
         // Letter case does not count, over at most max(length, 8) characters.
         const size_t limit = length > 8 ? length : 8;
         for (size_t i = 0; i < limit; ++i) {
@@ -145,6 +147,7 @@ int16_t TRad_AUTH_REQ::CheckUserPassword(const TAttValueItem& stored, const TAtt
             }
             if (storedText.bytes[i] == '\0') break;
         }
+        RetireTokenResponse(*this);
         return 1;
     }
     if (std::strcmp(decoded.bytes, storedText.bytes) != 0) {

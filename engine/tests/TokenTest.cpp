@@ -313,9 +313,7 @@ TEST_F(TokenFlow, KeyConversionErrorsQuoteNoKeyCharacters) {
 }
 
 // Replaying a recorded answer with its State must not log on a second time.
-// Needs the user authentication to retire the expected response after a
-// successful check (RetireTokenResponse); enable once it does.
-TEST_F(TokenFlow, DISABLED_AnsweredChallengeCannotBeReplayed) {
+TEST_F(TokenFlow, AnsweredChallengeCannotBeReplayed) {
     AddTokenUser("once", 0);
     Send("once", "x");
     const std::string state = ReplyAttribute(LastReply(), 24);
@@ -324,6 +322,22 @@ TEST_F(TokenFlow, DISABLED_AnsweredChallengeCannotBeReplayed) {
     ASSERT_EQ(LastReply().kind, ReplyKind::Accept);
     EXPECT_FALSE(StoredValue("once", pvTokenResponse).empty());
     Send("once", answer, state);
+    EXPECT_EQ(LastReply().kind, ReplyKind::Reject);
+}
+
+}  // namespace
+
+namespace {
+
+// An expected response that is empty (none issued, or cleared by hand) must
+// not let an empty answer log on.
+TEST_F(TokenFlow, EmptyExpectedResponseMatchesNoAnswer) {
+    AddUser("blank");
+    AddPrivate("blank", pvTokenDESKey, kKey);
+    AddPrivate("blank", pvTokenType, "0");
+    AddPrivate("blank", pvTokenResponse, "");
+    Send("blank", "", "any state");
+    ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(LastReply().kind, ReplyKind::Reject);
 }
 

@@ -239,10 +239,12 @@ protected:
     // when given, State.
     std::vector<uint8_t> AccessRequest(uint8_t identifier, const std::string& user, const std::string& password,
                                        const std::string& state = "") {
-        std::vector<uint8_t> packet = {1, identifier, 0, 0};
         uint8_t authenticator[16];
         for (int i = 0; i < 16; ++i) authenticator[i] = static_cast<uint8_t>(identifier * 31 + i * 7 + 1);
-        packet.insert(packet.end(), authenticator, authenticator + 16);
+        std::vector<uint8_t> packet(20, 0);
+        packet[0] = 1;
+        packet[1] = identifier;
+        std::memcpy(packet.data() + 4, authenticator, sizeof authenticator);
         AppendAttribute(packet, 1, user);
         AppendAttribute(packet, 2, HidePassword(password, authenticator));
         if (!state.empty()) AppendAttribute(packet, 24, state);
