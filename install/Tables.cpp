@@ -10,7 +10,8 @@ using db::TTableDef;
 
 // Widths: a user name is at most 128 characters (the engine's name buffer),
 // the request log keeps 64 of it; a dotted address 15; texts of values and
-// secrets 255, the longest text the engine handles.
+// secrets 255, the longest text the engine handles. The XTACACS road looks a
+// NAS up through IPNumIndex, the RADIUS road through the primary index.
 TTableDef UserTable() {
     return {"LOGONAME.DB", {{"LOGONNAME", "VARCHAR(128)", true}}, {"LOGONNAME"}, {}, db::durFull};
 }
@@ -22,7 +23,7 @@ TTableDef NasTable() {
              {"NASVendorID", "VARCHAR(8)"},
              {"NASName", "VARCHAR(64)"}},
             {"NASIPAddress"},
-            {},
+            {{"IPNumIndex", {"NASIPAddress"}}},
             db::durFull};
 }
 
@@ -146,10 +147,13 @@ TTableDef AcceptLog() {
             db::durLog};
 }
 
+// A source is found again by the last user name in full, which an XTACACS
+// request can make 255 characters long: a narrower column would cut the
+// stored name, and the source would never be found again.
 TTableDef AttackSources() {
     return {"ATKLOG.DB",
             {{"AttackID", "INTEGER", true},
-             {"UserName", "VARCHAR(128)"},
+             {"UserName", "VARCHAR(255)"},
              {"Port", "SMALLINT"},
              {"IPAddr", "VARCHAR(15)"}},
             {"AttackID"},

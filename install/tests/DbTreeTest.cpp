@@ -134,7 +134,8 @@ TEST_F(DbTreeTest, NamedIndexesAndLinksOfTheWorkingTables) {
         const char* indexName;
         const char* indexFields;
     };
-    for (Case c : {Case{"ATKLOG.DB", "AttackIndex", ""}, Case{"ALLATKLG.DB", "TimeIndex", ""},
+    for (Case c : {Case{"NAS.DB", "IPNumIndex", ""}, Case{"ATKLOG.DB", "AttackIndex", ""},
+                   Case{"ALLATKLG.DB", "TimeIndex", ""},
                    Case{"ALLATKLG.DB", "", "AttackID"}, Case{"ATTUSEDB.DB", "AttIndex", ""},
                    Case{"ATTUSEDB.DB", "OrderIndex", ""}, Case{"ATTUSEDB.DB", "", "LOGONNAME"},
                    Case{"ATTGRPDT.DB", "", "GroupID"}, Case{"userdtl.db", "GroupIndex", ""}}) {
@@ -145,6 +146,33 @@ TEST_F(DbTreeTest, NamedIndexesAndLinksOfTheWorkingTables) {
         if (*c.indexName) table.SetIndexName(c.indexName);
         else table.SetIndexFieldNames(c.indexFields);
         EXPECT_NO_THROW(table.Open());
+    }
+}
+
+// Attack counting finds a source again by the last user name, the port and
+// the address; the longest user name must come back unchanged.
+TEST_F(DbTreeTest, AttackSourceIsFoundAgainByItsLongestUserName) {
+    MakeDbTree(program_);
+    db::TTable sources(nullptr);
+    sources.SetDatabaseName(program_ + "db/");
+    sources.SetTableName("ATKLOG.DB");
+    sources.SetIndexName("AttackIndex");
+    sources.Open();
+    for (size_t length : {size_t{1}, size_t{64}, size_t{128}, size_t{255}}) {
+        SCOPED_TRACE(length);
+        std::string user(length, 'u');
+        sources.Insert();
+        sources.FieldByName("AttackID").SetAsInteger(static_cast<int>(length));
+        sources.FieldByName("UserName").SetAsString(user);
+        sources.FieldByName("Port").SetAsInteger(-1);
+        sources.FieldByName("IPAddr").SetAsString("10.1.2.3");
+        sources.Post();
+        sources.SetKey();
+        sources.FieldByName("UserName").SetAsString(user);
+        sources.FieldByName("Port").SetAsInteger(-1);
+        sources.FieldByName("IPAddr").SetAsString("10.1.2.3");
+        ASSERT_TRUE(sources.GotoKey());
+        EXPECT_EQ(sources.FieldByName("AttackID").AsInteger(), static_cast<int>(length));
     }
 }
 

@@ -51,10 +51,25 @@ TValue CheckedWhole(int64_t value, TFieldType type, const ColumnRef& where) {
     return value;
 }
 
+// A time of day. A time before midnight (a time of day less a period, just
+// after midnight) keeps its distance to midnight behind a minus sign: that
+// text sorts before every time of day, so a range that ends there is empty
+// and one that starts there takes the whole day.
+std::string TimeText(rtl::TDateTime value) {
+    if (value < 0) return "-" + rtl::TimeToIso(-value - std::floor(-value));
+    return rtl::TimeToIso(value - std::floor(value));
+}
+
+// The moment of a stored date or time text, a time before midnight included.
+rtl::TDateTime StoredMoment(const std::string& text) {
+    if (!text.empty() && text[0] == '-') return -rtl::IsoToDateTime(text.substr(1));
+    return rtl::IsoToDateTime(text);
+}
+
 std::string DateText(rtl::TDateTime value, TFieldType type) {
     if (type == ftDate) return rtl::DateToIso(value);
     // A moment without a date (a time of day) keeps only its time.
-    if (type == ftTime || value < 1) return rtl::TimeToIso(value - std::floor(value));
+    if (type == ftTime || value < 1) return TimeText(value);
     return rtl::DateTimeToIso(value);
 }
 
@@ -77,7 +92,7 @@ TValue FromText(const std::string& text, TFieldType type, int size, const Column
     case ftTime:
     case ftDateTime:
         if (rtl::Trim(text).empty()) return std::monostate{};
-        return DateText(rtl::IsoToDateTime(rtl::Trim(text)), type);
+        return DateText(StoredMoment(rtl::Trim(text)), type);
     }
     return text;
 }
@@ -152,7 +167,7 @@ int32_t ValueToInteger(const TValue& value, TFieldType type) {
     if (const auto* real = std::get_if<double>(&value)) return static_cast<int32_t>(std::llround(*real));
     const std::string& text = std::get<std::string>(value);
     if (type == ftDate || type == ftTime || type == ftDateTime)
-        return static_cast<int32_t>(std::floor(rtl::IsoToDateTime(text)));
+        return static_cast<int32_t>(std::floor(StoredMoment(text)));
     // Texts hold signed and unsigned 32-bit numbers alike (attribute values
     // are unsigned on the wire); both give the same 32 bits.
     int64_t whole = rtl::StrToInt64(rtl::Trim(text));
@@ -166,7 +181,7 @@ double ValueToFloat(const TValue& value, TFieldType type) {
     if (const auto* whole = std::get_if<int64_t>(&value)) return static_cast<double>(*whole);
     if (const auto* real = std::get_if<double>(&value)) return *real;
     const std::string& text = std::get<std::string>(value);
-    if (type == ftDate || type == ftTime || type == ftDateTime) return rtl::IsoToDateTime(text);
+    if (type == ftDate || type == ftTime || type == ftDateTime) return StoredMoment(text);
     return TextToFloat(text);
 }
 
@@ -183,7 +198,7 @@ rtl::TDateTime ValueToDateTime(const TValue& value) {
     if (const auto* real = std::get_if<double>(&value)) return *real;
     const std::string& text = std::get<std::string>(value);
     if (rtl::Trim(text).empty()) return 0;
-    return rtl::IsoToDateTime(rtl::Trim(text));
+    return StoredMoment(rtl::Trim(text));
 }
 
 }  // namespace db

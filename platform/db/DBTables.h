@@ -126,8 +126,10 @@ public:
     void Post();
     void Cancel();
     void Delete();
-    // Reads the current row again; rows written through other table objects
-    // and processes are seen at every move in any case.
+    // Reads the current row again and forgets the rows read ahead. Rows
+    // written through other table objects of this process are seen at every
+    // move in any case; rows that another process wrote, once the rows read
+    // ahead are used up, or after Refresh.
     void Refresh();
     // Deletes every row of the table.
     void EmptyTable();
@@ -154,6 +156,7 @@ private:
     void EndPendingChange();
     void StartKeyEdit(std::vector<TValue>& buffer, std::vector<bool>& assigned, bool clear, TDataSetState state);
     void EndKeyEdit();
+    void AssignIndexFields(const std::vector<TValue>& values);
     void SelectIndex(const std::string& name, const std::string& fieldNames);
     void StartNewRow();
     std::string FolderName() const;

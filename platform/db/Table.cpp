@@ -382,17 +382,22 @@ void TTable::GotoNearest() {
     DataChanged();
 }
 
-bool TTable::FindKey(const std::vector<TValue>& values) {
-    SetKey();
+// Assigns values to the current index's fields, first to last, in the
+// buffer that the key or range call before chose.
+void TTable::AssignIndexFields(const std::vector<TValue>& values) {
     for (size_t i = 0; i < values.size() && static_cast<int>(i) < IndexFieldCount(); ++i)
         IndexFields(static_cast<int>(i)).SetValue(values[i]);
+}
+
+bool TTable::FindKey(const std::vector<TValue>& values) {
+    SetKey();
+    AssignIndexFields(values);
     return GotoKey();
 }
 
 void TTable::FindNearest(const std::vector<TValue>& values) {
     SetKey();
-    for (size_t i = 0; i < values.size() && static_cast<int>(i) < IndexFieldCount(); ++i)
-        IndexFields(static_cast<int>(i)).SetValue(values[i]);
+    AssignIndexFields(values);
     GotoNearest();
 }
 
@@ -418,11 +423,9 @@ void TTable::CancelRange() {
 
 void TTable::SetRange(const std::vector<TValue>& startValues, const std::vector<TValue>& endValues) {
     SetRangeStart();
-    for (size_t i = 0; i < startValues.size() && static_cast<int>(i) < IndexFieldCount(); ++i)
-        IndexFields(static_cast<int>(i)).SetValue(startValues[i]);
+    AssignIndexFields(startValues);
     SetRangeEnd();
-    for (size_t i = 0; i < endValues.size() && static_cast<int>(i) < IndexFieldCount(); ++i)
-        IndexFields(static_cast<int>(i)).SetValue(endValues[i]);
+    AssignIndexFields(endValues);
     ApplyRange();
 }
 

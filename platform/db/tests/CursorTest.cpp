@@ -105,6 +105,44 @@ TEST_F(CursorTest, RangeIncludesBothEndsAndCountsOnlyItsRows) {
     EXPECT_EQ(All(table, "Name"), (Texts{"Ann", "Cid"}));
 }
 
+// A range on times of day whose end was reckoned back past midnight (the
+// time of day less a period, just after midnight) holds no row of the day.
+TEST_F(DbTest, TimeRangeEndingBeforeMidnightIsEmpty) {
+    CreateTableFile(folder.Path(),
+                    {"EVENTS.DB", {{"Minute", "INTEGER"}, {"LogTime", "TIME"}}, {}, {{"TimeIndex", {"LogTime"}}}});
+    TTable table(nullptr);
+    Use(table, "EVENTS.DB", "TimeIndex");
+    auto atMinute = [](int minute) { return minute / 1440.0; };
+    for (int minute : {5, 20, 600}) {
+        table.Insert();
+        table.FieldByName("Minute").SetAsInteger(minute);
+        table.FieldByName("LogTime").SetAsDateTime(atMinute(minute));
+        table.Post();
+    }
+    struct Case {
+        int startMinute, endMinute;
+        Texts minutes;
+    };
+    const Case cases[] = {
+        {0, 10 - 30, {}},            // 00:10 less 30 minutes
+        {0, 600 - 1440, {}},         // 10:00 of the day before
+        {0, 5, {"5"}},               // both ends included
+        {0, 600, {"5", "20", "600"}},
+        {-20, 20, {"5", "20"}},      // a start before midnight takes the day from its start
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.startMinute) + ".." + std::to_string(c.endMinute));
+        table.SetRangeStart();
+        table.FieldByName("LogTime").SetAsDateTime(atMinute(c.startMinute));
+        table.SetRangeEnd();
+        table.FieldByName("LogTime").SetAsDateTime(atMinute(c.endMinute));
+        table.ApplyRange();
+        EXPECT_EQ(All(table, "Minute"), c.minutes);
+        EXPECT_EQ(table.RecordCount(), static_cast<int>(c.minutes.size()));
+        table.CancelRange();
+    }
+}
+
 TEST_F(CursorTest, DeleteLeavesTheCursorOnTheNextRow) {
     TTable table(nullptr);
     Use(table, "PEOPLE.DB");

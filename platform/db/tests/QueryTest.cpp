@@ -176,6 +176,8 @@ TEST_F(DbTest, RowsPostedBeforeACrashSurviveIt) {
     Use(table, "REQLOG.DB");
     EXPECT_GE(table.RecordCount(), lastPosted);
     for (int posted : {1, lastPosted / 2, lastPosted}) EXPECT_TRUE(table.FindKey({posted})) << posted;
+    table.SetRange({1}, {lastPosted});   // every one of them, numbered 1 on
+    EXPECT_EQ(table.RecordCount(), lastPosted);
 }
 
 }  // namespace
