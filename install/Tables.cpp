@@ -212,6 +212,7 @@ const std::vector<TErrorText>& ErrorTexts() {
         {1038, "You have exceeded the max number of logon attempts.  Access denied"},
         {1039, "Logon Attempts restricted, but Missing \"Tries\" attribute in DB"},
         {1040, "Invalid RADIUS Packet Code, not a Request Packet"},
+        {1041, "Message-Authenticator of the request does not verify"},
         {2001, "Unsupported Tacacs Version.  Rejecting."},
         {2002, "User not in database"},
     };

@@ -83,7 +83,7 @@ TEST_F(DbTreeTest, ErrorTextsCoverEveryEngineCode) {
     db::TTable texts(nullptr);
     Open(texts, "db/", "ERRDEF.DB");
     for (int code : {1001, 1004, 1005, 1006, 1007, 1008, 1011, 1012, 1013, 1018, 1020, 1021, 1032, 1034, 1035,
-                     1036, 1038, 1039, 1040, 2001, 2002}) {
+                     1036, 1038, 1039, 1040, 1041, 2001, 2002}) {
         SCOPED_TRACE(code);
         texts.SetKey();
         texts.FieldByName("ErrorID").SetAsInteger(code);
