@@ -42,6 +42,8 @@ public:
     void SetKey(const std::string& key);
     TSourceType InputType() const { return FInputType; }
     void SetInputType(TSourceType inputType) { FInputType = inputType; }
+    // File paths are kept whole, unlike the other texts: a path cut to 255
+    // characters would name another file.
     const std::string& InputFilePath() const { return FInputFilePath; }
     void SetInputFilePath(const std::string& path) { FInputFilePath = path; }
     const std::string& OutputFilePath() const { return FOutputFilePath; }

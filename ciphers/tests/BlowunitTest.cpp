@@ -121,6 +121,8 @@ TEST(TBlowFish, KeyOfNineBytesIsUsedCyclically) {
 TEST(TBlowFish, KeyOutsideEightToSixtyFiveBytesRunsOnTheInitialTables) {
     const std::vector<uint8_t> plain = FromHex("0123456789ABCDEF");
     const std::vector<uint8_t> unkeyed = RunEcb("", plain, true);
+    // The block enciphered with the initial P-array and S-boxes as they stand.
+    EXPECT_EQ(ToHex(unkeyed), "738E078D4C8703A6");
     EXPECT_EQ(RunEcb("seven!!", plain, true), unkeyed);
     EXPECT_EQ(RunEcb(std::string(66, 'k'), plain, true), unkeyed);
     EXPECT_NE(RunEcb("eight!!!", plain, true), unkeyed);
@@ -136,6 +138,10 @@ TEST(TBlowFish, EmptiedKeyStaysEmptyForLaterCalls) {
     cipher.SetInputType(SourceByteArray);
     cipher.InputBuffer = plain;
     cipher.OutputBuffer = output;
+    // Keyed tables of an earlier call must not carry over to a rejected key.
+    cipher.SetKey("an accepted key");
+    cipher.SetInputLength(8);
+    cipher.Encrypt(false);
     cipher.SetKey("seven!!");
     cipher.SetInputLength(8);
     cipher.Encrypt(false);

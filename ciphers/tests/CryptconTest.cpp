@@ -26,11 +26,11 @@ protected:
     // Runs one call over `input` in `mode` and returns the output bytes
     // (InputLength of them).
     std::vector<uint8_t> Run(TCipherMode mode, const std::vector<uint8_t>& input, bool encrypt,
-                             bool continued = false) {
+                             bool continued = false, const std::string& key = kKey) {
         std::vector<uint8_t> output(input.size() + 16, 0xEE);
         cipher.SetInputType(SourceByteArray);
         cipher.SetCipherMode(mode);
-        cipher.SetKey(kKey);
+        cipher.SetKey(key);
         cipher.InputBuffer = input;
         cipher.SetInputLength(static_cast<uint16_t>(input.size()));
         cipher.OutputBuffer = output;
@@ -100,19 +100,7 @@ struct ChainingVector : CipherModes {
         cipher.SetIVector(BytesAsText(FromHex("FEDCBA9876543210")));
     }
     std::vector<uint8_t> RunWithKey(TCipherMode mode, const std::vector<uint8_t>& input, bool encrypt) {
-        std::vector<uint8_t> output(32, 0xEE);
-        cipher.SetInputType(SourceByteArray);
-        cipher.SetCipherMode(mode);
-        cipher.SetKey(BytesAsText(FromHex("0123456789ABCDEFF0E1D2C3B4A59687")));
-        cipher.InputBuffer = input;
-        cipher.SetInputLength(static_cast<uint16_t>(input.size()));
-        cipher.OutputBuffer = output;
-        if (encrypt)
-            cipher.Encrypt(false);
-        else
-            cipher.Decrypt(false);
-        output.resize(cipher.InputLength());
-        return output;
+        return Run(mode, input, encrypt, false, BytesAsText(FromHex("0123456789ABCDEFF0E1D2C3B4A59687")));
     }
     const std::vector<uint8_t> plain = FromHex("37363534333231204E6F77206973207468652074696D6520666F722000");
 };
@@ -391,7 +379,12 @@ TEST_F(FileMode, MissingInputRaisesFileNotFoundAndCreatesNoOutput) {
 TEST_F(FileMode, FailureClosesTheFilesItOpened) {
     WriteFile(PathOf("plain"), Pattern(100));
     const int before = OpenDescriptors();
-    EXPECT_THROW(RunFile(ECBMode, PathOf("plain"), PathOf("no folder/cipher"), true), rtl::EInOutError);
+    try {
+        RunFile(ECBMode, PathOf("plain"), PathOf("no folder/cipher"), true);
+        FAIL() << "no I/O error";
+    } catch (const rtl::EInOutError& e) {
+        EXPECT_EQ(e.Message(), "Path not found");
+    }
     EXPECT_EQ(OpenDescriptors(), before);
 }
 

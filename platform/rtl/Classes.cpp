@@ -103,7 +103,7 @@ void TStrings::SetText(const std::string& text) {
 
 void TStrings::LoadFromFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) RaiseInOutError(FileExists(path) ? EACCES : ENOENT);
+    if (!in) RaiseOpenError(FileExists(path) ? EACCES : ENOENT, path);
     std::ostringstream content;
     content << in.rdbuf();
     SetText(content.str());

@@ -38,6 +38,12 @@ std::string InOutErrorText(int code) {
     throw EInOutError(code, InOutErrorText(code));
 }
 
+[[noreturn]] void RaiseOpenError(int errnoValue, const std::string& path) {
+    const std::string folder = ExtractFilePath(path);
+    if (errnoValue == ENOENT && !DirectoryExists(folder.empty() ? "." : folder)) errnoValue = ENOTDIR;
+    RaiseInOutError(errnoValue);
+}
+
 TUntypedFile::~TUntypedFile() {
     if (fd_ >= 0) ::close(fd_);
 }
@@ -47,13 +53,13 @@ void TUntypedFile::Assign(const std::string& path) { path_ = path; }
 void TUntypedFile::Reset() {
     if (fd_ >= 0) Close();
     fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) RaiseInOutError(errno);
+    if (fd_ < 0) RaiseOpenError(errno, path_);
 }
 
 void TUntypedFile::Rewrite() {
     if (fd_ >= 0) Close();
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) RaiseInOutError(errno);
+    if (fd_ < 0) RaiseOpenError(errno, path_);
 }
 
 size_t TUntypedFile::BlockRead(void* buffer, size_t count) {

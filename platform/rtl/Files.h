@@ -1,7 +1,7 @@
 // Run-time library: untyped binary files with 1-byte records.
 //
 // Failures raise EInOutError with the DOS error number and the platform's
-// text ("File not found", "Path not found", "File access denied", "Disk full",
+// text ("File not found", "Path not found", "File access denied",
 // "Disk read error", "Disk write error", "File not open").
 #pragma once
 
@@ -40,5 +40,8 @@ private:
 std::string InOutErrorText(int code);
 // Raises EInOutError for the errno value of a failed system call.
 [[noreturn]] void RaiseInOutError(int errnoValue);
+// As RaiseInOutError, for a failed open of `path`: a missing folder on the
+// way is "Path not found", a missing file in an existing folder "File not found".
+[[noreturn]] void RaiseOpenError(int errnoValue, const std::string& path);
 
 }  // namespace rtl

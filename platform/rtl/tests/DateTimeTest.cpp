@@ -82,6 +82,22 @@ TEST(Random, StaysInRangeAndIsReproducibleFromASeed) {
     EXPECT_EQ(Random(0), 0u);
 }
 
+TEST(Random, RandomizeSeedsFromTheClock) {
+    const TDateTime start = EncodeDate(2027, 1, 1) + EncodeTime(8, 0, 0, 0);
+    SetNow(start);
+    RandSeed = 42;
+    Randomize();
+    const uint32_t seed = RandSeed;
+    EXPECT_NE(seed, 42u);
+    SetNow(start);
+    Randomize();
+    EXPECT_EQ(RandSeed, seed);
+    AdvanceClock(10);
+    Randomize();
+    EXPECT_NE(RandSeed, seed);
+    UseSystemClock();
+}
+
 #include "platform/rtl/DateFormat.h"
 
 TEST(DateFormat, UsDefaultsGiveShortDatesAndTwelveHourTimes) {

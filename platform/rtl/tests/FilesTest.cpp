@@ -66,3 +66,30 @@ TEST(UntypedFile, FailuresRaiseInOutErrorsWithThePlatformTexts) {
         std::filesystem::remove(path);
     }
 }
+
+TEST(UntypedFile, FailedOpenNamesWhatIsMissing) {
+    const std::string folder = TempPath("rtl_open_");
+    std::filesystem::create_directory(folder);
+    const struct {
+        bool create;
+        std::string path;
+        int code;
+        const char* message;
+    } kCases[] = {
+        {false, folder + "/missing", 2, "File not found"},
+        {false, folder + "/no folder/file", 3, "Path not found"},
+        {true, folder + "/no folder/file", 3, "Path not found"},
+    };
+    for (const auto& c : kCases) {
+        TUntypedFile file;
+        file.Assign(c.path);
+        try {
+            c.create ? file.Rewrite() : file.Reset();
+            ADD_FAILURE() << "opened " << c.path;
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode, c.code) << c.path;
+            EXPECT_EQ(e.Message(), c.message) << c.path;
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
