@@ -95,6 +95,9 @@ TEST_F(SystemInfoTest, AttributeTexts) {
         {atCPU, CPUClassName()},
         {atFreeGDIResources, rtl::IntToStr(win::GetFreeSystemResources(win::GFSR_GDIRESOURCES))},
         {atDiskSize, FormatByteSize(win::DiskSize(3))},
+        {atWindowsDisk, "C:"},  // the Windows directory lies on drive C, the root of the one tree
+        {atWindowsDiskSize, FormatByteSize(win::DiskSize(3))},
+        {atTempDiskSize, FormatByteSize(win::DiskSize(3))},
     };
     for (const Case& c : cases) {
         info.SetAttribute(c.attribute);
