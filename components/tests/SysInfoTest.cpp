@@ -46,13 +46,13 @@ TEST_F(SystemInfoTest, ANewLabelShowsTheRegisteredCompany) {
     ::setenv("ORGANIZATION", "Ostrel Test Lab", 1);
     TSystemInfo withCompany(nullptr);
     EXPECT_EQ(withCompany.Caption(), "Ostrel Test Lab");
+    SavePicture(withCompany, "SystemInfo");
     // Without a registered company the caption keeps what it had.
     ::unsetenv("ORGANIZATION");
     withCompany.SetAttribute(atCPU);
     withCompany.SetCaption("kept");
     withCompany.SetAttribute(atCompanyName);
     EXPECT_EQ(withCompany.Caption(), "kept");
-    SavePicture(withCompany, "SystemInfo");
 }
 
 TEST_F(SystemInfoTest, DiskLettersAreUpperCaseAndOnlyLetters) {
