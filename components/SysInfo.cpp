@@ -143,7 +143,9 @@ void TSystemInfo::UpdateInfo() {
 std::string TSystemInfo::InfoText(bool& keepCaption) const {
     uint32_t version = win::GetVersion();
     std::string windowsDir = DirectoryText(win::GetWindowsDirectory());
-    char windowsDrive = windowsDir.empty() ? '\0' : windowsDir[0];
+    // The drive of the Windows directory: this system's paths carry no drive
+    // letter in their first characters, so the letter comes from the layer.
+    char windowsDrive = win::DriveOfDirectory(windowsDir);
     switch (attribute_) {
         case atCompanyName:
         case atUserName: {
@@ -166,7 +168,7 @@ std::string TSystemInfo::InfoText(bool& keepCaption) const {
         case atTempDiskSize: return DriveSizeText(win::GetTempDrive(), false);
         case atTempFreeDisk: return DriveSizeText(win::GetTempDrive(), true);
         case atWindowsDirectory: return windowsDir;
-        case atWindowsDisk: return rtl::UpperCase(windowsDir.substr(0, 2));
+        case atWindowsDisk: return windowsDir.empty() ? "" : std::string(1, windowsDrive) + ":";
         case atWindowsDiskSize: return windowsDir.empty() ? "" : DriveSizeText(windowsDrive, false);
         case atWindowsFreeDisk: return windowsDir.empty() ? "" : DriveSizeText(windowsDrive, true);
         case atWindowsMode: return WindowsMode(win::GetWinFlags());

@@ -46,13 +46,13 @@ TEST_F(SystemInfoTest, ANewLabelShowsTheRegisteredCompany) {
     ::setenv("ORGANIZATION", "Ostrel Test Lab", 1);
     TSystemInfo withCompany(nullptr);
     EXPECT_EQ(withCompany.Caption(), "Ostrel Test Lab");
+    SavePicture(withCompany, "SystemInfo");
     // Without a registered company the caption keeps what it had.
     ::unsetenv("ORGANIZATION");
     withCompany.SetAttribute(atCPU);
     withCompany.SetCaption("kept");
     withCompany.SetAttribute(atCompanyName);
     EXPECT_EQ(withCompany.Caption(), "kept");
-    SavePicture(withCompany, "SystemInfo");
 }
 
 TEST_F(SystemInfoTest, DiskLettersAreUpperCaseAndOnlyLetters) {
@@ -95,6 +95,9 @@ TEST_F(SystemInfoTest, AttributeTexts) {
         {atCPU, CPUClassName()},
         {atFreeGDIResources, rtl::IntToStr(win::GetFreeSystemResources(win::GFSR_GDIRESOURCES))},
         {atDiskSize, FormatByteSize(win::DiskSize(3))},
+        {atWindowsDisk, "C:"},  // the Windows directory lies on drive C, the root of the one tree
+        {atWindowsDiskSize, FormatByteSize(win::DiskSize(3))},
+        {atTempDiskSize, FormatByteSize(win::DiskSize(3))},
     };
     for (const Case& c : cases) {
         info.SetAttribute(c.attribute);

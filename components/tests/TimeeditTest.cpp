@@ -165,6 +165,21 @@ TEST_F(TimeEditTest, LeavingWithUnreadableTextBringsThePreviousValueBackAndKeeps
     EXPECT_TRUE(other->Focused());
 }
 
+TEST_F(TimeEditTest, LeavingCommitsTodaysDateWhateverTheDateOrderOfTheSettings) {
+    // The 4th of March: read month first in a day-first order it would be the 3rd of April.
+    for (const char* intl : {"sShortDate=d/M/yy\n", "sShortDate=yy-MM-dd\nsDate=-\n"}) {
+        WriteWinIni(intl);
+        TTimeEdit* edit = Make();
+        form->Show();
+        edit->SetFocus();
+        edit->SetText("6:45 AM");
+        other->SetFocus();
+        EXPECT_DOUBLE_EQ(edit->TimeValue, rtl::EncodeDate(2027, 3, 4) + rtl::EncodeTime(6, 45, 0, 0)) << intl;
+        delete edit;
+    }
+    std::filesystem::remove(iniPath);
+}
+
 TEST_F(TimeEditTest, ZeroMeansNoValueUntilTheFirstSizeChange) {
     auto* edit = new TTimeEdit(form);
     edit->SetText("5:11 PM");

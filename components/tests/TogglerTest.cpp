@@ -166,9 +166,19 @@ TEST_F(LEDTest, ASquareLightFillsInsideItsTwoBevels) {
     led->SetChecked(true);
     TBitmap shot;
     led->PaintTo(shot);
-    EXPECT_EQ(shot.Canvas().Pixel(14, 8), BlendColor(clRed, -50));  // right edge of the outer bevel
-    EXPECT_EQ(shot.Canvas().Pixel(8, 2), BlendColor(clRed, 50));    // top edge
-    EXPECT_EQ(shot.Canvas().Pixel(8, 8), clRed);
+    // The box is (1, 2)-(14, 15); the inner bevel (2, 3)-(13, 14) keeps all
+    // four edges, as the fill leaves out its own right column and bottom row.
+    struct Case {
+        int x, y;
+        TColor color;
+    } cases[] = {
+        {14, 8, BlendColor(clRed, -50)}, {13, 8, BlendColor(clRed, -50)},  // right edges, outer and inner
+        {8, 15, BlendColor(clRed, -50)}, {8, 14, BlendColor(clRed, -50)},  // bottom edges
+        {8, 2, BlendColor(clRed, 50)},   {8, 3, BlendColor(clRed, 50)},    // top edges
+        {1, 8, BlendColor(clRed, 50)},   {2, 8, BlendColor(clRed, 50)},    // left edges
+        {3, 4, clRed},                   {12, 13, clRed},                  // the fill's corners
+    };
+    for (const Case& c : cases) EXPECT_EQ(shot.Canvas().Pixel(c.x, c.y), c.color) << c.x << "," << c.y;
     SavePicture(shot, "LEDSquare");
 }
 

@@ -252,8 +252,9 @@ void ControlBackend::Compose(QPainter& painter, QPoint origin) {
 
 LRESULT ControlBackend::Send(UINT msg, WPARAM wParam, LPARAM lParam) { return control_.Perform(msg, wParam, lParam); }
 
-bool ControlBackend::MousePress(QMouseEvent* event) {
-    UINT msg = event->button() == Qt::LeftButton ? WM_LBUTTONDOWN : event->button() == Qt::RightButton ? WM_RBUTTONDOWN : 0;
+// Sends a mouse message with the event's keys and point; false when the
+// event's button has no message of its own (msg 0).
+bool ControlBackend::SendMouse(UINT msg, QMouseEvent* event) {
     if (msg == 0) return false;
     try {
         Send(msg, MouseKeysOf(event->modifiers(), event->buttons()), MousePoint(event));
@@ -261,27 +262,23 @@ bool ControlBackend::MousePress(QMouseEvent* event) {
         HandleEventException();
     }
     return true;
+}
+
+bool ControlBackend::MousePress(QMouseEvent* event) {
+    return SendMouse(event->button() == Qt::LeftButton    ? WM_LBUTTONDOWN
+                     : event->button() == Qt::RightButton ? WM_RBUTTONDOWN
+                                                          : 0,
+                     event);
 }
 
 bool ControlBackend::MouseRelease(QMouseEvent* event) {
-    UINT msg = event->button() == Qt::LeftButton ? WM_LBUTTONUP : event->button() == Qt::RightButton ? WM_RBUTTONUP : 0;
-    if (msg == 0) return false;
-    try {
-        Send(msg, MouseKeysOf(event->modifiers(), event->buttons()), MousePoint(event));
-    } catch (...) {
-        HandleEventException();
-    }
-    return true;
+    return SendMouse(event->button() == Qt::LeftButton    ? WM_LBUTTONUP
+                     : event->button() == Qt::RightButton ? WM_RBUTTONUP
+                                                          : 0,
+                     event);
 }
 
-bool ControlBackend::MouseMove(QMouseEvent* event) {
-    try {
-        Send(WM_MOUSEMOVE, MouseKeysOf(event->modifiers(), event->buttons()), MousePoint(event));
-    } catch (...) {
-        HandleEventException();
-    }
-    return true;
-}
+bool ControlBackend::MouseMove(QMouseEvent* event) { return SendMouse(WM_MOUSEMOVE, event); }
 
 bool ControlBackend::KeyPress(QKeyEvent* event, QString& replacement) {
     replacement.clear();

@@ -74,6 +74,7 @@ public:
 protected:
     virtual QWidget* MakeWidget(QWidget* parent);
     LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam);
+    bool SendMouse(UINT msg, QMouseEvent* event);
 
     TControl& control_;
     QPointer<QWidget> widget_;

@@ -253,6 +253,16 @@ void BindControlCanvas(TControl& control, TCanvas& canvas) {
     });
 }
 
+namespace {
+
+// A paint message starts with the control's font and colour on its canvas.
+void PrepareToPaint(TCanvas& canvas, const TControl& control) {
+    canvas.SetFont(control.Font());
+    canvas.Brush().Color = control.Color();
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- TWinControl
 
 TWinControl::TWinControl(rtl::TComponent* owner) : TControl(owner) {}
@@ -454,17 +464,13 @@ TGraphicControl::~TGraphicControl() = default;
 
 TCanvas& TGraphicControl::Canvas() {
     if (!canvas_) canvas_ = std::make_unique<TCanvas>();
-    canvas_->SetTarget(&Backend().BackingImage(), [this] {
-        if (!Backend().Painting()) Backend().ShowNow();
-    });
+    BindControlCanvas(*this, *canvas_);
     return *canvas_;
 }
 
 void TGraphicControl::Dispatch(TMessage& message) {
     if (message.Msg == WM_PAINT) {
-        TCanvas& canvas = Canvas();
-        canvas.SetFont(Font());
-        canvas.Brush().Color = Color();
+        PrepareToPaint(Canvas(), *this);
         Paint();
         return;
     }
@@ -479,17 +485,13 @@ TCustomControl::~TCustomControl() = default;
 
 TCanvas& TCustomControl::Canvas() {
     if (!canvas_) canvas_ = std::make_unique<TCanvas>();
-    canvas_->SetTarget(&Backend().BackingImage(), [this] {
-        if (!Backend().Painting()) Backend().ShowNow();
-    });
+    BindControlCanvas(*this, *canvas_);
     return *canvas_;
 }
 
 void TCustomControl::Dispatch(TMessage& message) {
     if (message.Msg == WM_PAINT) {
-        TCanvas& canvas = Canvas();
-        canvas.SetFont(Font());
-        canvas.Brush().Color = Color();
+        PrepareToPaint(Canvas(), *this);
         PaintWindow();
         return;
     }

@@ -222,8 +222,12 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     RequireTarget();
     if (x2 <= x1 || y2 <= y1) return;
     if (brush_.Style != bsClear) {
+        // Without an outline the filled area is a pixel narrower and lower, as
+        // the original platform drew it: the outline's right and bottom column
+        // and row are left out with it.
+        int trim = pen_.Style == psClear ? 1 : 0;
         QPainter painter(image_);
-        painter.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(brush_.Color));
+        painter.fillRect(QRect(x1, y1, x2 - x1 - trim, y2 - y1 - trim), ToQColor(brush_.Color));
     }
     if (pen_.Style != psClear) {
         int width = std::max(1, pen_.Width);

@@ -3,8 +3,8 @@
 // A canvas draws on an image (a control's backing image, a bitmap, or the
 // screen surface) with the drawing rules of the original platform: lines stop
 // just before their end point, rectangles cover their left and top edges but
-// not their right and bottom ones, and an ellipse fills its bounding box the
-// same way. Colours are 0x00BBGGRR values, or negative system-colour codes.
+// not their right and bottom ones (with a clear pen, one pixel less each way),
+// and an ellipse fills its bounding box the same way. Colours are 0x00BBGGRR values, or negative system-colour codes.
 #pragma once
 
 #include <cstdint>

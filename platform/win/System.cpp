@@ -100,7 +100,9 @@ std::string GetTempDirectory() {
     return dir && *dir ? dir : "/tmp";
 }
 
-char GetTempDrive() { return 'C'; }
+char DriveOfDirectory(const std::string& directory) { return directory.empty() ? '\0' : 'C'; }
+
+char GetTempDrive() { return DriveOfDirectory(GetTempDirectory()); }
 
 int64_t DiskSize(int drive) { return DriveBytes(drive, false); }
 

@@ -50,8 +50,11 @@ std::string GetWindowsDirectory();
 std::string GetTempDirectory();
 
 // Drive letters: this system has one tree of files, and the letter C names
-// it (its root, "/"). GetTempDrive answers the letter of the temporary
-// directory's drive. Drive numbers count A as 1; 0 is the current drive (C).
+// it (its root, "/"). DriveOfDirectory answers the drive a directory lies on:
+// C for a path of that tree, 0 for an empty text. GetTempDrive answers the
+// letter of the temporary directory's drive. Drive numbers count A as 1; 0 is
+// the current drive (C).
+char DriveOfDirectory(const std::string& directory);
 char GetTempDrive();
 // Total and free bytes of a drive; -1 for a drive that does not exist.
 int64_t DiskSize(int drive);

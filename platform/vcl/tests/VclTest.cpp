@@ -58,6 +58,15 @@ TEST_F(VclTest, LinesStopBeforeTheirEndPointAndRectanglesBeforeTheirRightAndBott
     EXPECT_EQ(canvas.Pixel(11, 13), clNavy);
     EXPECT_EQ(canvas.Pixel(12, 8), clWhite);
     EXPECT_EQ(canvas.Pixel(8, 14), clWhite);
+
+    // Without an outline the fill is a pixel narrower and lower.
+    canvas.Pen().Style = psClear;
+    canvas.Brush().Color = clRed;
+    canvas.Rectangle(4, 4, 12, 14);
+    EXPECT_EQ(canvas.Pixel(4, 4), clRed);
+    EXPECT_EQ(canvas.Pixel(10, 12), clRed);
+    EXPECT_EQ(canvas.Pixel(11, 8), clNavy);
+    EXPECT_EQ(canvas.Pixel(8, 13), clNavy);
 }
 
 TEST_F(VclTest, SystemColoursResolveToTheClassicScheme) {
