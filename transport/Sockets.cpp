@@ -37,7 +37,9 @@ void TSockets::SListen() {
         win::MessageBox(nullptr, "No Port Specified", WinsockErrorCaption, win::MB_OKCANCEL);
         return;
     }
-    CloseHeldSocket();
+    // A socket left by an earlier SListen (a failed start, say) goes first,
+    // so that this component never keeps two sockets or an old port.
+    CancelListen();
 
     SockAddr = winsock::sockaddr_in{};
     SockAddr.sin_family = winsock::AF_INET;
@@ -82,16 +84,6 @@ void TSockets::CancelListen() {
     if (NonBlocking()) winsock::WSAAsyncSelect(FListenSocket, FWindowHandle, 0, 0);
     winsock::shutdown(FListenSocket, winsock::SD_BOTH);
     if (winsock::closesocket(FListenSocket) == winsock::SOCKET_ERROR) ReportSocketError("CancelListen (closesocket)");
-    FListenSocket = 0;
-}
-
-// Closes a socket left by an earlier SListen before a new one is made, so
-// that a listener restarted after a failed start does not keep the old one.
-void TSockets::CloseHeldSocket() {
-    if (FListenSocket == 0 || FListenSocket == NoSocket) return;
-    winsock::WSAAsyncSelect(FListenSocket, FWindowHandle, 0, 0);
-    winsock::shutdown(FListenSocket, winsock::SD_BOTH);
-    winsock::closesocket(FListenSocket);
     FListenSocket = 0;
 }
 

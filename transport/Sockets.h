@@ -82,7 +82,6 @@ private:
     void Trace(const std::string& text);
     void StartBlockTimer();
     void StopBlockTimer();
-    void CloseHeldSocket();
     void ReportBlockTimeout();
 
     const winsock::protoent* FProtoEntry = nullptr;

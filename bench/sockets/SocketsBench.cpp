@@ -27,6 +27,27 @@ double plainRate = 0;
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The echoes of one benchmark and the time they took.
+struct EchoTally {
+    int64_t echoes = 0;
+    std::chrono::steady_clock::duration elapsed{};
+    double Rate() const { return static_cast<double>(echoes) / Seconds(elapsed); }
+};
+
+// One round: the client sends EchoesPerRound datagrams to `port` while
+// `serve` answers them on this thread. Answers false when an echo was lost.
+template <typename Serve>
+bool EchoRound(uint16_t port, Serve serve, EchoTally& tally) {
+    const auto start = std::chrono::steady_clock::now();
+    int received = 0;
+    std::thread client([&] { received = echobench::RunClient(port, EchoesPerRound, DatagramSize, Window); });
+    serve();
+    client.join();
+    tally.elapsed += std::chrono::steady_clock::now() - start;
+    tally.echoes += received;
+    return received == EchoesPerRound;
+}
+
 void BM_PlainEcho(benchmark::State& state) {
     uint16_t port = 0;
     const int fd = echobench::OpenPlainServer(port);
@@ -34,23 +55,15 @@ void BM_PlainEcho(benchmark::State& state) {
         state.SkipWithError("no port");
         return;
     }
-    int64_t echoes = 0;
-    std::chrono::steady_clock::duration elapsed{};
+    EchoTally tally;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        int received = 0;
-        std::thread client([&] { received = echobench::RunClient(port, EchoesPerRound, DatagramSize, Window); });
-        echobench::RunPlainServer(fd, EchoesPerRound);
-        client.join();
-        elapsed += std::chrono::steady_clock::now() - start;
-        if (received != EchoesPerRound) {
+        if (!EchoRound(port, [&] { echobench::RunPlainServer(fd, EchoesPerRound); }, tally)) {
             state.SkipWithError("echo lost");
             break;
         }
-        echoes += received;
     }
     echobench::ClosePlainServer(fd);
-    plainRate = static_cast<double>(echoes) / Seconds(elapsed);
+    plainRate = tally.Rate();
     state.counters["echoes_per_s"] = plainRate;
 }
 
@@ -77,25 +90,24 @@ void BM_SocketsEcho(benchmark::State& state) {
         if (++served == EchoesPerRound) loop.quit();
     };
 
-    int64_t echoes = 0;
-    std::chrono::steady_clock::duration elapsed{};
+    // Never waits forever; restarted for each round, so that the guard of an
+    // earlier round cannot end a later one.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    EchoTally tally;
     for (auto _ : state) {
         served = 0;
-        const auto start = std::chrono::steady_clock::now();
-        int received = 0;
-        std::thread client([&] { received = echobench::RunClient(port, EchoesPerRound, DatagramSize, Window); });
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);  // never waits forever
-        loop.exec();
-        client.join();
-        elapsed += std::chrono::steady_clock::now() - start;
-        if (received != EchoesPerRound) {
+        guard.start(10000);
+        const bool complete = EchoRound(port, [&] { loop.exec(); }, tally);
+        guard.stop();
+        if (!complete) {
             state.SkipWithError("echo lost");
             break;
         }
-        echoes += received;
     }
     sockets.CancelListen();
-    const double rate = static_cast<double>(echoes) / Seconds(elapsed);
+    const double rate = tally.Rate();
     state.counters["echoes_per_s"] = rate;
     if (plainRate > 0) state.counters["vs_plain"] = rate / plainRate;
 }

@@ -40,9 +40,12 @@ int Open(bool datagram, int& error) {
     if (fd < 0) return Fail(error);
     if (datagram) {
         // A server's burst of requests must not overflow the receive queue
-        // while a reply is being worked out; the system caps the size asked.
+        // while a reply is being worked out. The system caps the size asked
+        // at its rmem_max (about 200 KB as installed, room for some 250 small
+        // datagrams); a privileged server may go past that cap.
         const int size = DatagramReceiveBufferBytes;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) < 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     }
     return fd;
 }

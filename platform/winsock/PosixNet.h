@@ -11,8 +11,9 @@ namespace posixnet {
 
 // A datagram (`datagram` true) or stream socket of the Internet family, in
 // non-blocking mode; the sockets layer does its own waiting. A datagram
-// socket gets a large receive buffer (as large as the system allows, up to
-// 4 MB), so that bursts of datagrams are queued rather than dropped.
+// socket gets a large receive buffer (4 MB where the process may go past the
+// system's cap, otherwise as large as the cap allows), so that bursts of
+// datagrams are queued rather than dropped.
 int Open(bool datagram, int& error);
 int Bind(int fd, uint32_t address, uint16_t port, int& error);
 int Listen(int fd, int backlog, int& error);

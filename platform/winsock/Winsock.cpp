@@ -411,6 +411,13 @@ int WSAAsyncSelect(SOCKET s, win::HWND window, win::UINT message, long events) {
         entry->readNotifier = NotifierPointer(new QSocketNotifier(entry->fd, QSocketNotifier::Read));
         QObject::connect(entry->readNotifier.get(), &QSocketNotifier::activated, [s] { OnReadable(s); });
     }
+    // A datagram read ahead waits in the layer, where the descriptor's
+    // notifier cannot see it: tell of it at once.
+    if ((events & FD_READ) != 0 && entry->held.present) {
+        entry->readNotifier->setEnabled(false);
+        entry->readNotificationPosted = true;
+        PostNotification(s, *entry, FD_READ);
+    }
     return 0;
 }
 

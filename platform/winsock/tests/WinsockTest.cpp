@@ -248,6 +248,23 @@ TEST_F(WinsockTest, DatagramReadAheadIsStillHandedOutAfterNotificationsAreCancel
     EXPECT_EQ(buffer[0], 'b');
 }
 
+TEST_F(WinsockTest, SelectingAnotherWindowTellsItOfADatagramAlreadyReadAhead) {
+    uint16_t port = 0;
+    const SOCKET server = BoundUdp(port);
+    const SOCKET client = socket(AF_INET, SOCK_DGRAM, 0);
+    Notifications first, second;
+    ASSERT_EQ(WSAAsyncSelect(server, first.window, win::WM_USER, FD_READ), 0);
+    SendTo(client, port, "a");
+    SendTo(client, port, "b");
+    ASSERT_TRUE(wintest::RunUntil([&] { return first.events.size() == 1; }));
+    char buffer[4];
+    ASSERT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), 1);  // "b" now read ahead
+    ASSERT_EQ(WSAAsyncSelect(server, second.window, win::WM_USER, FD_READ), 0);
+    ASSERT_TRUE(wintest::RunUntil([&] { return second.events.size() == 1; }, 500));
+    ASSERT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(buffer[0], 'b');
+}
+
 TEST_F(WinsockTest, SelectedSocketCannotBeMadeBlockingAndMaskZeroStopsNotifications) {
     uint16_t port = 0;
     const SOCKET server = BoundUdp(port);
