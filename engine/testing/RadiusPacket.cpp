@@ -138,6 +138,8 @@ std::string FindText(const Bytes& packet, uint8_t type) {
 bool ResponseAuthenticatorValid(const Bytes& reply, const Bytes& requestAuthenticator,
                                 const std::string& secret) {
     if (reply.size() < 20) return false;
+    // The Length field must count the bytes handed over, or a client would cut the reply.
+    if (((size_t{reply[2]} << 8) | reply[3]) != reply.size()) return false;
     Bytes input(reply.begin(), reply.begin() + 4);
     input.insert(input.end(), requestAuthenticator.begin(), requestAuthenticator.end());
     input.insert(input.end(), reply.begin() + 20, reply.end());

@@ -53,7 +53,8 @@ std::vector<TAttribute> ReplyAttributes(const Bytes& packet);
 // The first value of an attribute type; empty when missing.
 Bytes FindAttribute(const Bytes& packet, uint8_t type);
 std::string FindText(const Bytes& packet, uint8_t type);
-// The Response Authenticator equals MD5(Code+ID+Length+RequestAuth+Attributes+Secret).
+// The Length field counts the reply's bytes, and the Response Authenticator
+// equals MD5(Code+ID+Length+RequestAuth+Attributes+Secret).
 bool ResponseAuthenticatorValid(const Bytes& reply, const Bytes& requestAuthenticator,
                                 const std::string& secret);
 // The reply's Message-Authenticator verifies (computed with the request authenticator).

@@ -6,6 +6,15 @@ using namespace radtest;
 
 namespace {
 
+// A case's name as a test name: letters and digits, other characters as '_'.
+const auto CaseName = [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name) {
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name;
+};
+
 struct TPapCase {
     const char* name;
     const char* stored;
@@ -49,11 +58,7 @@ TEST_P(PapCases, AcceptsOnlyTheStoredPassword) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pap, PapCases, ::testing::ValuesIn(kPapCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+                         CaseName);
 
 namespace {
 
@@ -98,11 +103,7 @@ TEST_P(ChapCases, AcceptsTheDigestOfTheStoredPassword) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chap, ChapCases, ::testing::ValuesIn(kChapCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+                         CaseName);
 
 TEST_F(EngineTest, ChapIdentifierZeroAndZeroBytesAreComparedByteForByte) {
     rig.AddUser("bob");

@@ -61,7 +61,9 @@ TEST_F(EngineTest, BlockedAddressIsTestedAfterTheNasLookup) {
     rig.Processor->BlockedIPList.Add("127.0.0.1");
     rig.Processor->BlockedIPList.Add("127.0.0.9");
     EXPECT_EQ(rig.Send(PapRequest("alice", "pw").Build(), "127.0.0.1"), nullptr);
+    EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "ErrorID"), 1013);
     EXPECT_EQ(rig.Send(PapRequest("alice", "pw").Build(), "127.0.0.9"), nullptr);
+    EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "ErrorID"), 1004);
     EXPECT_EQ(rig.SilentCodes, (std::vector<int16_t>{1013, 1004}));
     EXPECT_TRUE(rig.Replies.empty());
 }
@@ -82,6 +84,7 @@ TEST_F(EngineTest, EarlyFailureIsAnsweredOnlyToAKnownSourceWithItsOwnSecret) {
     EXPECT_EQ(reply->kind, rkReject);
     EXPECT_EQ(ReplyMessage(reply), "Invalid RADIUS Packet Code, not a Request Packet\r\n");
     EXPECT_TRUE(ResponseAuthenticatorValid(reply->bytes, notRequest.RequestAuthenticator(), "other-secret"));
+    EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "ErrorID"), 1040);
 
     EXPECT_EQ(rig.Send(notRequest.Build(), "127.0.0.9"), nullptr);
     EXPECT_EQ(rig.Send(notRequest.Build(), "127.0.0.3"), nullptr);
@@ -135,27 +138,54 @@ TEST_F(EngineTest, EveryReplyCarriesMessageAuthenticatorFirst) {
     }
 }
 
-// Each engine error: its Reply-Message, and the error row with ERRDEF.DB's text.
+// Each engine error: its Reply-Message, and the error row with ERRDEF.DB's
+// text for the code, whatever message the error carried.
 TEST_F(EngineTest, ErrorsAreAnsweredWithTheirMessageAndLoggedWithTheTableText) {
     struct TCase {
         const char* user;
         const char* password;
         int code;
         const char* message;
+        const char* logged;
     } cases[] = {
-        {"alice", "wrong", 1001, "Password was wrong, Try again."},
-        {"nobody", "x", 2002, "User \"nobody\" not in database"},
-        {"nopass", "x", 1020, "NO PASSWORD SETUP IN USERS DATABASE, MUST HAVE ONE."},
-        {"needsnas", "pw", 1008, "Client did not send all required attributes."},
+        {"alice", "wrong", 1001, "Password was wrong, Try again.", "Password was wrong, Try again."},
+        {"nobody", "x", 2002, "User \"nobody\" not in database", "User not in database"},
+        {"nopass", "x", 1020, "NO PASSWORD SETUP IN USERS DATABASE, MUST HAVE ONE.",
+         "NO PASSWORD SETUP IN USERS DATABASE, MUST HAVE ONE."},
+        {"needsnas", "pw", 1008, "Client did not send all required attributes.",
+         "Client did not send all required attributes."},
+        {"badrow", "pw", 1007, "Database read error, try alternate server.",
+         "Database read error, try alternate server."},
+        {"badfrom", "pw", 1035, "Attribute \"INVALID-FROM\" has bad value in DB, Inform Administrator.",
+         "Bad Attribute Value in Database, Inform Administrator."},
+        {"nightonly", "pw", 1036, "You are NOT permitted to logon at this time.",
+         "You are NOT permitted to logon at this time."},
+        {"notries", "pw", 1039, "Logon Attempts restricted, but Missing \"Tries\" attribute in DB",
+         "Logon Attempts restricted, but Missing \"Tries\" attribute in DB"},
+        {"forgood", "pw", 1038, "You have exceeded the max number of logon attempts.  Access denied Indefinately",
+         "You have exceeded the max number of logon attempts.  Access denied"},
     };
     AddPapUser("alice", "pw");
     rig.AddUser("nopass");
     AddPapUser("needsnas", "pw");
     rig.AddUserAtt("needsnas", 4, "0", "10.0.0.1", true);
+    AddPapUser("badrow", "pw");
+    rig.AddUserRow("badrow", 9999, "x", true);
+    AddPapUser("badfrom", "pw");
+    rig.AddUserAtt("badfrom", 63, "1609", "noon", true);
+    AddPapUser("nightonly", "pw");
+    rig.AddUserAtt("nightonly", 63, "1609", "6:00", true);
+    rig.AddUserAtt("nightonly", 64, "1609", "22:00", true);
+    AddPapUser("notries", "pw");
+    rig.AddUserAtt("notries", 65, "1609", "3", true);
+    AddPapUser("forgood", "pw");
+    rig.AddUserAtt("forgood", 65, "1609", "1", true);
+    rig.AddUserAtt("forgood", 66, "1609", "1", true);
     for (const TCase& c : cases) {
         const TReply* reply = SendPap(c.user, c.password);
         EXPECT_EQ(ReplyMessage(reply), std::string(c.message) + "\r\n") << c.user;
         EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "ErrorID"), c.code) << c.user;
+        EXPECT_EQ(LastRowText(*rig.ErrorLogTable, "ErrorStr"), c.logged) << c.user;
         EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "RequestID"), rig.Processor->RequestID);
     }
 }

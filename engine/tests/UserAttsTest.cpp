@@ -99,6 +99,25 @@ TEST_F(EngineTest, StoredStringLongerThan128IsCutWithItsLength) {
     EXPECT_EQ(engine::ItemText(*check.Examine()), std::string(128, 'x'));
 }
 
+TEST_F(EngineTest, WriteUserAttValueUpdatesOnlyAnExistingRow) {
+    struct TCase {
+        const char* user;
+        bool found;
+        const char* stored;
+    } cases[] = {{"alice", true, "7"}, {"bob", false, ""}};
+    AddPapUser("alice", "pw");
+    rig.AddUserAtt("alice", 66, "1609", "2", true);
+    AddPapUser("bob", "pw");
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(rig.Processor->FindUser(c.user));  // the rows follow the user table's row
+        rig.UserAttTable->SetIndexName("AttIndex");
+        EXPECT_EQ(engine::WriteUserAttValue(*rig.UserAttTable, c.user, rig.AttID(66, "1609"), "7"), c.found);
+        EXPECT_EQ(rig.UserAttValue(c.user, 66, "1609"), c.stored) << c.user;
+        EXPECT_EQ(rig.UserAttTable->IndexName(), "OrderIndex") << c.user;
+        EXPECT_TRUE(rig.UserAttTable->Active()) << c.user;
+    }
+}
+
 TEST_F(EngineTest, LogonWindowRefusesInsideThePeriodOnly) {
     struct TCase {
         const char* from;

@@ -1,34 +1,39 @@
 #include "UdpLoop.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <stdexcept>
 
+using namespace winsock;
+
 namespace {
-sockaddr_in peerAddress;
-}
+
+sockaddr* AsAddress(sockaddr_in& address) { return reinterpret_cast<sockaddr*>(&address); }
+
+}  // namespace
 
 TUdpLoop::TUdpLoop(radtest::TEngineRig& rig) : rig_(rig) {
+    WSADATA data{};
+    if (WSAStartup(MAKEWORD(1, 1), &data) != 0) throw std::runtime_error("cannot start the sockets layer");
     socket_ = socket(AF_INET, SOCK_DGRAM, 0);
+    // The layer names no bound port, so the loop takes the first free one.
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    for (uint16_t candidate = 30000 + (getpid() % 1000) * 10; port_ == 0 && candidate < 65000; ++candidate) {
+        address.sin_port = htons(candidate);
+        if (bind(socket_, AsAddress(address), sizeof address) == 0) port_ = candidate;
+    }
+    uint32_t nonBlocking = 1;
+    if (port_ == 0 || ioctlsocket(socket_, FIONBIO, &nonBlocking) != 0) {
         throw std::runtime_error("cannot bind a UDP socket on 127.0.0.1");
     }
-    socklen_t length = sizeof address;
-    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    peer_ = &peerAddress;
     auto sendBack = [this](const uint8_t* buffer, int16_t length) {
-        sendto(socket_, buffer, static_cast<size_t>(length), 0, reinterpret_cast<sockaddr*>(peer_), sizeof *peer_);
+        sendto(socket_, reinterpret_cast<const char*>(buffer), length, 0, AsAddress(peer_), sizeof peer_);
     };
     rig_.Processor->OnSendAccept = sendBack;
     rig_.Processor->OnSendReject = sendBack;
@@ -36,19 +41,21 @@ TUdpLoop::TUdpLoop(radtest::TEngineRig& rig) : rig_(rig) {
 }
 
 TUdpLoop::~TUdpLoop() {
-    if (socket_ >= 0) close(socket_);
+    closesocket(socket_);
+    WSACleanup();
 }
 
-void TUdpLoop::ServeOne() {
-    uint8_t buffer[4096];
-    socklen_t length = sizeof *peer_;
-    const ssize_t received =
-        recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(peer_), &length);
-    if (received <= 0) return;
-    rig_.Processor->SetRecvIPAddress(static_cast<int32_t>(ntohl(peer_->sin_addr.s_addr)));
-    rig_.Processor->RecvPort = ntohs(peer_->sin_port);
-    rig_.Processor->AttDefList = rig_.Dictionary.get();
-    rig_.Processor->ProcessRadiusPacket(buffer, static_cast<int16_t>(received));
+void TUdpLoop::ServeWaiting() {
+    char buffer[4096];
+    int peerLength = sizeof peer_;
+    int received = 0;
+    while ((received = recvfrom(socket_, buffer, sizeof buffer, 0, AsAddress(peer_), &peerLength)) > 0) {
+        rig_.Processor->SetRecvIPAddress(static_cast<int32_t>(ntohl(peer_.sin_addr.s_addr)));
+        rig_.Processor->RecvPort = ntohs(peer_.sin_port);
+        rig_.Processor->AttDefList = rig_.Dictionary.get();
+        rig_.Processor->ProcessRadiusPacket(reinterpret_cast<const uint8_t*>(buffer),
+                                            static_cast<int16_t>(received));
+    }
 }
 
 std::string TUdpLoop::RunClient(const std::string& command) {
@@ -66,15 +73,12 @@ std::string TUdpLoop::RunClient(const std::string& command) {
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool open = true;
-    int served = 0;
-    while (open && std::chrono::steady_clock::now() < deadline && served < 100) {
-        pollfd fds[2] = {{socket_, POLLIN, 0}, {output[0], POLLIN, 0}};
-        if (poll(fds, 2, 100) <= 0) continue;
-        if (fds[0].revents & POLLIN) {
-            ServeOne();
-            ++served;
-        }
-        if (fds[1].revents & (POLLIN | POLLHUP)) {
+    while (open && std::chrono::steady_clock::now() < deadline) {
+        // The client's output is waited for briefly; its requests are served in between.
+        pollfd clientOutput = {output[0], POLLIN, 0};
+        const int ready = poll(&clientOutput, 1, 10);
+        ServeWaiting();
+        if (ready > 0 && (clientOutput.revents & (POLLIN | POLLHUP))) {
             char chunk[1024];
             const ssize_t n = read(output[0], chunk, sizeof chunk);
             if (n > 0) text.append(chunk, static_cast<size_t>(n));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/testing/EngineRig.h"
+#include "platform/winsock/Winsock.h"
 
 class TUdpLoop {
 public:
@@ -20,9 +21,10 @@ public:
     std::string RunClient(const std::string& command);
 
 private:
-    void ServeOne();
+    // Hands every datagram that waits to the engine.
+    void ServeWaiting();
     radtest::TEngineRig& rig_;
-    int socket_ = -1;
+    winsock::SOCKET socket_ = winsock::INVALID_SOCKET;
     uint16_t port_ = 0;
-    struct sockaddr_in* peer_ = nullptr;
+    winsock::sockaddr_in peer_{};
 };
