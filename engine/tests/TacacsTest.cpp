@@ -64,7 +64,7 @@ protected:
 TEST_F(Tacacs, OldLoginAnswersInSixBytes) {
     struct Case {
         const char* password;
-        ReplyKind kind;
+        radtest::TReplyKind kind;
         uint8_t response;
         uint8_t reason;
     } cases[] = {{"secret", ReplyKind::Accept, 1, 0},
@@ -96,7 +96,7 @@ TEST_F(Tacacs, EveryExtendedRequestTypeIsAnsweredAsTabled) {
     struct Case {
         uint8_t type;
         const char* password;
-        ReplyKind kind;
+        radtest::TReplyKind kind;
         uint8_t response;
         uint8_t reason;
         const char* logged;  // accept-log text, or the error code
@@ -339,7 +339,7 @@ TEST_F(Tacacs, UnknownOrBlockedSourcesLearnNothingAboutUsers) {
 }
 
 TEST_F(Tacacs, ResponseOnlyTokenIsCheckedWithoutChallenge) {
-    if (system("oathtool --hotp 00 >/dev/null 2>&1") != 0) GTEST_SKIP() << "oathtool is not installed";
+    if (!HaveOathtool()) GTEST_SKIP() << "oathtool is not installed";
     AddUser("tok");
     AddPrivate("tok", engine::pvTokenDESKey, "0123456789ABCDEF");
     AddPrivate("tok", engine::pvTokenType, "9");
@@ -350,11 +350,7 @@ TEST_F(Tacacs, ResponseOnlyTokenIsCheckedWithoutChallenge) {
     AddPrivate("cr", engine::pvTokenResponse, "12345678");
     AddUser("none");
 
-    FILE* pipe = popen("oathtool --hotp -d 8 -c 3 0123456789ABCDEF", "r");
-    char line[32] = {};
-    ASSERT_TRUE(fgets(line, sizeof line, pipe));
-    pclose(pipe);
-    const std::string third(line, 8);
+    const std::string third = Oathtool("0123456789ABCDEF", 3);
 
     struct Case {
         const char* user;

@@ -21,18 +21,6 @@ const char* const kKey = "0123456789ABCDEF";
 const char* const kKey2 = "FEDCBA9876543210";
 const char* const kBothKeys = "0123456789abcdeffedcba9876543210";
 
-std::string Oathtool(const std::string& hexKey, uint64_t counter, int digits = 8) {
-    std::string command = "oathtool --hotp -d " + std::to_string(digits) + " -c " + std::to_string(counter) +
-                          " " + hexKey + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "";
-    char line[64] = {};
-    std::string out = fgets(line, sizeof line, pipe) ? line : "";
-    pclose(pipe);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
 uint64_t Counter(const std::string& state) { return std::stoull(state, nullptr, 16); }
 
 std::string StateText(uint64_t counter) {
@@ -89,7 +77,7 @@ protected:
 };
 
 TEST_F(TokenFlow, EveryTokenTypeIsChallengedAndAnswered) {
-    const bool haveOathtool = Oathtool("00", 0, 6).size() == 6;
+    const bool haveOathtool = HaveOathtool();
     for (int type = 0; type <= 11; ++type) {
         SCOPED_TRACE("token type " + std::to_string(type));
         const std::string user = "token" + std::to_string(type);
@@ -146,7 +134,7 @@ TEST_F(TokenFlow, EveryTokenTypeIsChallengedAndAnswered) {
 }
 
 TEST_F(TokenFlow, ResponseOnlyTokensAcceptTheNextFifteenStepsOnly) {
-    if (Oathtool("00", 0, 6).size() != 6) GTEST_SKIP() << "oathtool is not installed";
+    if (!HaveOathtool()) GTEST_SKIP() << "oathtool is not installed";
     for (int type : {9, 11}) {
         SCOPED_TRACE("token type " + std::to_string(type));
         const std::string user = "only" + std::to_string(type);
@@ -175,7 +163,7 @@ TEST_F(TokenFlow, ResponseOnlyTokensAcceptTheNextFifteenStepsOnly) {
 }
 
 TEST_F(TokenFlow, StatesKeysAndDisplayCodesAreNormalisedBeforeTheStep) {
-    if (Oathtool("00", 0, 6).size() != 6) GTEST_SKIP() << "oathtool is not installed";
+    if (!HaveOathtool()) GTEST_SKIP() << "oathtool is not installed";
     struct Case {
         const char* name;
         int type;
