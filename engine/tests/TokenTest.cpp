@@ -270,6 +270,7 @@ TEST_F(TokenFlow, KeyConversionErrorsQuoteNoKeyCharacters) {
         const char* key;
         const char* key2;
         const char* state;
+        const char* serverPassword = "";  // set: the stored key must be its hexadecimal cipher text
     } cases[] = {
         {0, "0123456789ABCDQZ", nullptr, "unset"},
         {8, "0123456789ABCDQZ", nullptr, "unset"},
@@ -277,6 +278,8 @@ TEST_F(TokenFlow, KeyConversionErrorsQuoteNoKeyCharacters) {
         {10, kKey, "FEDCBA98765432QZ", "unset"},
         {11, kKey, kKey2, "QZ00000000000000"},
         {9, kKey, nullptr, "QZ00000000000000"},
+        {0, "0123456789ABCDQZ", nullptr, "unset", "server"},
+        {9, "QZ23456789ABCDEF", nullptr, "0000000000000000", "server"},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -287,6 +290,7 @@ TEST_F(TokenFlow, KeyConversionErrorsQuoteNoKeyCharacters) {
         AddPrivate(user, pvTokenType, std::to_string(c.type));
         AddPrivate(user, pvTokenResponse, c.state);
         if (c.key2) AddPrivate(user, pvTokenKey2, c.key2);
+        processor->ServerPassword = c.serverPassword;
         sent.clear();
         try {
             Send(user, "123456");
