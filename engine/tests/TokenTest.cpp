@@ -195,6 +195,28 @@ TEST_F(TokenFlow, StatesKeysAndDisplayCodesAreNormalisedBeforeTheStep) {
     }
 }
 
+// The challenge's debug line ends before the expected response, and no line
+// shows the response that answers it.
+TEST_F(TokenFlow, DebugLinesShowTheChallengeButNoResponse) {
+    processor->Debugging = true;
+    for (int type : {0, 8}) {
+        SCOPED_TRACE("token type " + std::to_string(type));
+        const std::string user = "debug" + std::to_string(type);
+        AddTokenUser(user, type);
+        debugLines.Clear();
+        Send(user, "x");
+        ASSERT_EQ(LastReply().kind, ReplyKind::Challenge);
+        const std::string prompt = "Challenge:" + ChallengeOf(LastReply()) + "\r\nEnter Response:";
+        EXPECT_GE(debugLines.IndexOf("Sending Challenge: " + prompt + ", Expected Response: "), 0);
+        const std::string expected = StoredValue(user, pvTokenResponse);
+        Send(user, expected, ReplyAttribute(LastReply(), 24));
+        EXPECT_EQ(LastReply().kind, ReplyKind::Accept);
+        for (int i = 0; i < debugLines.Count(); ++i) {
+            EXPECT_EQ(debugLines[i].find(expected), std::string::npos) << debugLines[i];
+        }
+    }
+}
+
 TEST_F(TokenFlow, ResponseDifferingOnlyInLetterCaseIsAccepted) {
     AddTokenUser("hex", 0);
     Send("hex", "x");
