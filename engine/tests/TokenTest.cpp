@@ -95,6 +95,7 @@ TEST_F(TokenFlow, EveryTokenTypeIsChallengedAndAnswered) {
         EXPECT_EQ(Column("CHALLOG2", "Challenge").back(), challenge);
         EXPECT_EQ(Column("CHALLOG2", "State").back(), state);
         EXPECT_EQ(Column("CHALLOG2", "ExpResponse").back(), "");
+        EXPECT_EQ(Column("CHALLOG2", "RequestID").back(), Column("REQLOG", "RequestID").back());
 
         const std::string stored = StoredValue(user, pvTokenResponse);
         std::string answer;
