@@ -96,6 +96,17 @@ void CalcDescryptResponse(TDescrypt& descrypt, const std::string& challenge, std
     expected = descrypt.Result();
 }
 
+// The user's token key in clear. A stored key that is not hexadecimal while a
+// server password is set fails in its conversion, whose default text would
+// quote two of the key's characters.
+void ReadUserTokenKey(TRad_AUTH_REQ& processor, std::string& key) {
+    try {
+        processor.GetUserDESKey(key);
+    } catch (const rtl::EConvertError&) {
+        throw rtl::EConvertError(kKeyNotHex);
+    }
+}
+
 // A stand-in for a used expected response: 32 hexadecimal digits drawn from
 // the system's random source behind a "-", so no response can be expected
 // to match it, and it is never empty.
@@ -121,7 +132,7 @@ void TRad_AUTH_REQ::PadWithZeros(std::string& Text, size_t Length) { Text.resize
 void TRad_AUTH_REQ::IssueChallenge(uint8_t* Buf, int16_t& Len) {
     TDescrypt descrypt(nullptr);
     TWipedText keyText;
-    GetUserDESKey(keyText.text);
+    ReadUserTokenKey(*this, keyText.text);
     const std::string& key = keyText.text;
 
     TAttValueItem* typeItem = FindAttItem(CheckAtts, pvTokenType, PrivateVendorID);
@@ -227,7 +238,7 @@ int16_t TRad_AUTH_REQ::VerifyTokenResponse(const char* Response, const char* Sto
                                            uint8_t TokenType) {
     const std::string response = Response;
     TWipedText key;
-    GetUserDESKey(key.text);
+    ReadUserTokenKey(*this, key.text);
     std::string state = StoredState;
 
     TKeyBuffer keyBuffer;

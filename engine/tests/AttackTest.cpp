@@ -1,5 +1,7 @@
 // Attack counting with the clock set by the test: what is recorded, when a
 // source is evaluated, the alarm, and the purge of old events and sources.
+#include <filesystem>
+
 #include "engine/tests/TokenTestFixture.h"
 #include "tests/tacacs/TacacsPacket.h"
 

@@ -64,7 +64,7 @@ protected:
 TEST_F(Tacacs, OldLoginAnswersInSixBytes) {
     struct Case {
         const char* password;
-        ReplyKind kind;
+        radtest::TReplyKind kind;
         uint8_t response;
         uint8_t reason;
     } cases[] = {{"secret", ReplyKind::Accept, 1, 0},
@@ -96,7 +96,7 @@ TEST_F(Tacacs, EveryExtendedRequestTypeIsAnsweredAsTabled) {
     struct Case {
         uint8_t type;
         const char* password;
-        ReplyKind kind;
+        radtest::TReplyKind kind;
         uint8_t response;
         uint8_t reason;
         const char* logged;  // accept-log text, or the error code
@@ -227,6 +227,52 @@ TEST_F(Tacacs, EnableAuthenticatesTheEnableUserOfTheLevel) {
     }
 }
 
+// The debug lines read DestinationPort and Line with their first byte low and
+// print Line as "port" and DestinationPort as "line"; no line shows a password.
+TEST_F(Tacacs, DebugLinesNameEachRequestAndNoPassword) {
+    AddStaticUser("$enable$", "enablepw");
+    processor->Debugging = true;
+    struct Case {
+        uint8_t version;
+        uint8_t type;
+        uint32_t result2;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {0x80, tacacs::Login, 0, {"TACACS Request(Extended)", "xlogin port: 513, line: 1027, address: 127.0.0.1"}},
+        {0x80, tacacs::SlipAddr, 0x40000000, {"xlogin: Slip address request, routing."}},
+        {0x80, tacacs::SlipAddr, 0xBF000000, {"xlogin: Slip address request, not routing."}},
+        {0x80, tacacs::Connect, 0, {"xconnect user alice port: 513, line: 1027, address: 10.0.0.1"}},
+        {0x80, tacacs::Enable, 0,
+         {"Tacacs xenable request", "xenable user $enable$ port: 513, line: 1027, address: 127.0.0.1"}},
+        {0x81, tacacs::Enable, 0, {"TACACS Request(Extended, with Minor)", "Tacacs xenable-new request"}},
+        {0x80, tacacs::Logout, 0, {"xlogoff user alice port: 513, line: 1027, address: 127.0.0.1"}},
+        {0x80, tacacs::Reload, 0, {"xreload user alice port: 513, line: 1027, address: 127.0.0.1"}},
+        {0x81, tacacs::SlipOn, 0, {"xslipon user alice port: 513, line: 1027, address: 127.0.0.1"}},
+        {0x80, tacacs::SlipOff, 0, {"xslipoff user alice port: 513, line: 1027, address: 127.0.0.1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version) + " type " + std::to_string(c.type));
+        const bool enable = c.type == tacacs::Enable;
+        Request request = Extended(c.type, "alice", enable ? "enablepw" : "secret");
+        request.version = c.version;
+        request.line = 0x0102;             // bytes 18-19: 01 02, read as 513
+        request.destinationPort = 0x0304;  // bytes 16-17: 03 04, read as 1027
+        request.destinationHost = 0x0A000001;
+        request.result2 = c.result2;
+        debugLines.Clear();
+        ASSERT_TRUE(Exchange(request));
+        std::vector<std::string> expected = {"TACACS Request Received...", "TACACS Request: User Name: alice",
+                                             "TACACS Reply Sent"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        if (c.type == tacacs::Login || c.type == tacacs::SlipAddr || enable)
+            expected.push_back("TACACS Request: User Password: ");
+        for (const std::string& line : expected) EXPECT_GE(debugLines.IndexOf(line), 0) << line;
+        for (int i = 0; i < debugLines.Count(); ++i) {
+            EXPECT_EQ(debugLines[i].find(enable ? "enablepw" : "secret"), std::string::npos) << debugLines[i];
+        }
+    }
+}
+
 TEST_F(Tacacs, EnableWithoutItsEnableUserIsRejected) {
     processor->Debugging = true;
     Request request = Extended(tacacs::Enable, "alice", "x");
@@ -339,7 +385,7 @@ TEST_F(Tacacs, UnknownOrBlockedSourcesLearnNothingAboutUsers) {
 }
 
 TEST_F(Tacacs, ResponseOnlyTokenIsCheckedWithoutChallenge) {
-    if (system("oathtool --hotp 00 >/dev/null 2>&1") != 0) GTEST_SKIP() << "oathtool is not installed";
+    if (!HaveOathtool()) GTEST_SKIP() << "oathtool is not installed";
     AddUser("tok");
     AddPrivate("tok", engine::pvTokenDESKey, "0123456789ABCDEF");
     AddPrivate("tok", engine::pvTokenType, "9");
@@ -350,11 +396,7 @@ TEST_F(Tacacs, ResponseOnlyTokenIsCheckedWithoutChallenge) {
     AddPrivate("cr", engine::pvTokenResponse, "12345678");
     AddUser("none");
 
-    FILE* pipe = popen("oathtool --hotp -d 8 -c 3 0123456789ABCDEF", "r");
-    char line[32] = {};
-    ASSERT_TRUE(fgets(line, sizeof line, pipe));
-    pclose(pipe);
-    const std::string third(line, 8);
+    const std::string third = Oathtool("0123456789ABCDEF", 3);
 
     struct Case {
         const char* user;

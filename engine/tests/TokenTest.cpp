@@ -21,18 +21,6 @@ const char* const kKey = "0123456789ABCDEF";
 const char* const kKey2 = "FEDCBA9876543210";
 const char* const kBothKeys = "0123456789abcdeffedcba9876543210";
 
-std::string Oathtool(const std::string& hexKey, uint64_t counter, int digits = 8) {
-    std::string command = "oathtool --hotp -d " + std::to_string(digits) + " -c " + std::to_string(counter) +
-                          " " + hexKey + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "";
-    char line[64] = {};
-    std::string out = fgets(line, sizeof line, pipe) ? line : "";
-    pclose(pipe);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
 uint64_t Counter(const std::string& state) { return std::stoull(state, nullptr, 16); }
 
 std::string StateText(uint64_t counter) {
@@ -89,7 +77,7 @@ protected:
 };
 
 TEST_F(TokenFlow, EveryTokenTypeIsChallengedAndAnswered) {
-    const bool haveOathtool = Oathtool("00", 0, 6).size() == 6;
+    const bool haveOathtool = HaveOathtool();
     for (int type = 0; type <= 11; ++type) {
         SCOPED_TRACE("token type " + std::to_string(type));
         const std::string user = "token" + std::to_string(type);
@@ -107,6 +95,7 @@ TEST_F(TokenFlow, EveryTokenTypeIsChallengedAndAnswered) {
         EXPECT_EQ(Column("CHALLOG2", "Challenge").back(), challenge);
         EXPECT_EQ(Column("CHALLOG2", "State").back(), state);
         EXPECT_EQ(Column("CHALLOG2", "ExpResponse").back(), "");
+        EXPECT_EQ(Column("CHALLOG2", "RequestID").back(), Column("REQLOG", "RequestID").back());
 
         const std::string stored = StoredValue(user, pvTokenResponse);
         std::string answer;
@@ -146,7 +135,7 @@ TEST_F(TokenFlow, EveryTokenTypeIsChallengedAndAnswered) {
 }
 
 TEST_F(TokenFlow, ResponseOnlyTokensAcceptTheNextFifteenStepsOnly) {
-    if (Oathtool("00", 0, 6).size() != 6) GTEST_SKIP() << "oathtool is not installed";
+    if (!HaveOathtool()) GTEST_SKIP() << "oathtool is not installed";
     for (int type : {9, 11}) {
         SCOPED_TRACE("token type " + std::to_string(type));
         const std::string user = "only" + std::to_string(type);
@@ -175,7 +164,7 @@ TEST_F(TokenFlow, ResponseOnlyTokensAcceptTheNextFifteenStepsOnly) {
 }
 
 TEST_F(TokenFlow, StatesKeysAndDisplayCodesAreNormalisedBeforeTheStep) {
-    if (Oathtool("00", 0, 6).size() != 6) GTEST_SKIP() << "oathtool is not installed";
+    if (!HaveOathtool()) GTEST_SKIP() << "oathtool is not installed";
     struct Case {
         const char* name;
         int type;
@@ -204,6 +193,28 @@ TEST_F(TokenFlow, StatesKeysAndDisplayCodesAreNormalisedBeforeTheStep) {
         Send(user, Oathtool(c.oathKey, c.count, c.digits));
         EXPECT_EQ(LastReply().kind, ReplyKind::Accept);
         EXPECT_EQ(StoredValue(user, pvTokenResponse), StateText(c.count));
+    }
+}
+
+// The challenge's debug line ends before the expected response, and no line
+// shows the response that answers it.
+TEST_F(TokenFlow, DebugLinesShowTheChallengeButNoResponse) {
+    processor->Debugging = true;
+    for (int type : {0, 8}) {
+        SCOPED_TRACE("token type " + std::to_string(type));
+        const std::string user = "debug" + std::to_string(type);
+        AddTokenUser(user, type);
+        debugLines.Clear();
+        Send(user, "x");
+        ASSERT_EQ(LastReply().kind, ReplyKind::Challenge);
+        const std::string prompt = "Challenge:" + ChallengeOf(LastReply()) + "\r\nEnter Response:";
+        EXPECT_GE(debugLines.IndexOf("Sending Challenge: " + prompt + ", Expected Response: "), 0);
+        const std::string expected = StoredValue(user, pvTokenResponse);
+        Send(user, expected, ReplyAttribute(LastReply(), 24));
+        EXPECT_EQ(LastReply().kind, ReplyKind::Accept);
+        for (int i = 0; i < debugLines.Count(); ++i) {
+            EXPECT_EQ(debugLines[i].find(expected), std::string::npos) << debugLines[i];
+        }
     }
 }
 
@@ -282,6 +293,7 @@ TEST_F(TokenFlow, KeyConversionErrorsQuoteNoKeyCharacters) {
         const char* key;
         const char* key2;
         const char* state;
+        const char* serverPassword = "";  // set: the stored key must be its hexadecimal cipher text
     } cases[] = {
         {0, "0123456789ABCDQZ", nullptr, "unset"},
         {8, "0123456789ABCDQZ", nullptr, "unset"},
@@ -289,6 +301,8 @@ TEST_F(TokenFlow, KeyConversionErrorsQuoteNoKeyCharacters) {
         {10, kKey, "FEDCBA98765432QZ", "unset"},
         {11, kKey, kKey2, "QZ00000000000000"},
         {9, kKey, nullptr, "QZ00000000000000"},
+        {0, "0123456789ABCDQZ", nullptr, "unset", "server"},
+        {9, "QZ23456789ABCDEF", nullptr, "0000000000000000", "server"},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -299,6 +313,7 @@ TEST_F(TokenFlow, KeyConversionErrorsQuoteNoKeyCharacters) {
         AddPrivate(user, pvTokenType, std::to_string(c.type));
         AddPrivate(user, pvTokenResponse, c.state);
         if (c.key2) AddPrivate(user, pvTokenKey2, c.key2);
+        processor->ServerPassword = c.serverPassword;
         sent.clear();
         try {
             Send(user, "123456");
