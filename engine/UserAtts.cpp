@@ -22,6 +22,17 @@ void AppendGroup(TGroupAttList& group, TMyList& checkList, TMyList* replyList) {
 }
 
 // An item for one row, or nullptr when its dictionary entry has no known type.
+// RADIUS integers are unsigned 32-bit numbers: a text up to 4294967295 is
+// taken as that bit pattern, so that values at or above 2^31 (a SLIP address
+// such as 192.168.1.10 stored as 3232235786) can be stored as they are.
+int32_t IntegerValue(const std::string& text) {
+    const int64_t value = rtl::StrToInt64(text);
+    if (value < INT32_MIN || value > static_cast<int64_t>(UINT32_MAX)) {
+        throw rtl::EConvertError("'" + text + "' is not a valid integer value");
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
 std::unique_ptr<TAttValueItem> MakeRowItem(PAttDef def, const std::string& value) {
     auto item = std::make_unique<TAttValueItem>();
     GetAttDefName(def, item->Name, kAttNameLength);
@@ -37,7 +48,7 @@ std::unique_ptr<TAttValueItem> MakeRowItem(PAttDef def, const std::string& value
             break;
         }
         case attInteger:
-            item->Value = rtl::StrToInt(value);
+            item->Value = IntegerValue(value);
             break;
         case attIPAddr: {
             const uint32_t address = winsock::inet_addr(value);

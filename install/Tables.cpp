@@ -298,7 +298,7 @@ const std::vector<TAttributeRow>& AttributeDictionary() {
         {88, "Framed-Pool", 88, "0", "string"},
         // The server's own attributes. Texts the engine reads as text are
         // strings; the rest are integers. The SLIP addresses are integers
-        // holding the address as one 32-bit number (192.168.1.10 is
+        // holding the address as one unsigned 32-bit number (192.168.1.10 is
         // 3232235786), since the engine sends them in network byte order.
         {P + 59, "TOKEN-DES-KEY", 59, PrivateVendor, "string"},
         {P + 60, "TOKEN-TYPE", 60, PrivateVendor, "integer"},

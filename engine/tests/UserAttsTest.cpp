@@ -26,6 +26,8 @@ TEST_F(EngineTest, RequiredAttributesAreComparedByType) {
         {"string differs", 30, "Station-A", TextBytes("Station-B"), false},
         {"integer equal", 5, "17", Bytes{0, 0, 0, 17}, true},
         {"integer differs", 5, "17", Bytes{0, 0, 0, 18}, false},
+        {"integer above the signed range", 5, "3232235786", Bytes{192, 168, 1, 10}, true},
+        {"integer negative", 5, "-1", Bytes{255, 255, 255, 255}, true},
         {"address equal", 4, "10.0.0.1", Bytes{10, 0, 0, 1}, true},
         {"address differs", 4, "10.0.0.1", Bytes{10, 0, 0, 2}, false},
         {"date by presence", 55, "1/1/27", Bytes{0, 0, 0, 1}, true},
