@@ -3,108 +3,11 @@
 #include <cctype>
 
 #include "platform/rtl/DateFormat.h"
+#include "platform/rtl/DateParse.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Windows.h"
 
 using namespace vcl;
-
-namespace {
-
-// The order of day, month and year in the short date format: "mdy", "dmy", "ymd".
-std::string DateOrder() {
-    std::string order;
-    for (char c : rtl::FormatSettings().ShortDateFormat) {
-        char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if ((lower == 'd' || lower == 'm' || lower == 'y') && order.find(lower) == std::string::npos) order += lower;
-    }
-    return order.size() == 3 ? order : "mdy";
-}
-
-[[noreturn]] void NotADateTime(const std::string& text) {
-    throw rtl::EConvertError("'" + text + "' is not a valid date and time");
-}
-
-class Scanner {
-public:
-    explicit Scanner(const std::string& text) : text_(text) {}
-    bool AtEnd() const { return pos_ >= text_.size(); }
-    void SkipBlanks() {
-        while (!AtEnd() && text_[pos_] == ' ') ++pos_;
-    }
-    bool Number(int& value) {
-        size_t start = pos_;
-        value = 0;
-        while (!AtEnd() && std::isdigit(static_cast<unsigned char>(text_[pos_])) && pos_ - start < 4)
-            value = value * 10 + (text_[pos_++] - '0');
-        return pos_ > start;
-    }
-    bool Char(char c) {
-        if (AtEnd() || text_[pos_] != c) return false;
-        ++pos_;
-        return true;
-    }
-    // The designator in full or by its first letter, either case.
-    bool Word(const std::string& word) {
-        size_t length = 0;
-        while (length < word.size() && pos_ + length < text_.size() &&
-               std::toupper(static_cast<unsigned char>(text_[pos_ + length])) ==
-                   std::toupper(static_cast<unsigned char>(word[length])))
-            ++length;
-        if (length == word.size() || (length == 1 && (pos_ + 1 == text_.size() || text_[pos_ + 1] == ' '))) {
-            pos_ += length;
-            return true;
-        }
-        return false;
-    }
-
-private:
-    const std::string& text_;
-    size_t pos_ = 0;
-};
-
-}  // namespace
-
-rtl::TDateTime StrToDateTime(const std::string& text) {
-    const rtl::TFormatSettings& settings = rtl::FormatSettings();
-    Scanner scan(text);
-    scan.SkipBlanks();
-    int parts[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0 && !scan.Char(settings.DateSeparator)) NotADateTime(text);
-        if (!scan.Number(parts[i])) NotADateTime(text);
-    }
-    std::string order = DateOrder();
-    int day = 0, month = 0, year = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (order[i] == 'd') day = parts[i];
-        else if (order[i] == 'm') month = parts[i];
-        else year = parts[i];
-    }
-    if (year < 100) {
-        int thisYear, thisMonth, thisDay;
-        rtl::DecodeDate(rtl::Date(), thisYear, thisMonth, thisDay);
-        year += thisYear / 100 * 100;
-    }
-    rtl::TDateTime date;
-    if (!rtl::TryEncodeDate(year, month, day, date)) NotADateTime(text);
-
-    scan.SkipBlanks();
-    int hour = 0, minute = 0, second = 0;
-    if (!scan.Number(hour) || !scan.Char(settings.TimeSeparator) || !scan.Number(minute)) NotADateTime(text);
-    if (scan.Char(settings.TimeSeparator) && !scan.Number(second)) NotADateTime(text);
-    scan.SkipBlanks();
-    if (!scan.AtEnd()) {
-        bool pm = scan.Word(settings.TimePMString);
-        if (!pm && !scan.Word(settings.TimeAMString)) NotADateTime(text);
-        if (hour < 1 || hour > 12) NotADateTime(text);
-        hour = hour % 12 + (pm ? 12 : 0);
-        scan.SkipBlanks();
-        if (!scan.AtEnd()) NotADateTime(text);
-    }
-    rtl::TDateTime time;
-    if (!rtl::TryEncodeTime(hour, minute, second, 0, time)) NotADateTime(text);
-    return date + time;
-}
 
 // ---------------------------------------------------------------- TTimeEdit
 
@@ -224,13 +127,13 @@ void TTimeEdit::DoExit() {
     TEdit::DoExit();
     rtl::TDateTime previous = TimeValue;
     try {
-        std::string order = DateOrder();
+        const std::string order = rtl::ShortDateOrder();
         std::string format;
         for (char part : order) {
             if (!format.empty()) format += "/";
             format += part == 'd' ? "dd" : part == 'm' ? "mm" : "yy";
         }
-        SetTimeValue(StrToDateTime(rtl::FormatDateTime(format, rtl::Date()) + " " + Text()));
+        SetTimeValue(rtl::StrToDateTime(rtl::FormatDateTime(format, rtl::Date()) + " " + Text()));
     } catch (...) {
         TimeValue = 0;
         SetTimeValue(previous);

@@ -51,8 +51,3 @@ private:
     uint8_t activeSection_ = 0;
     std::string timeSeparator_;
 };
-
-// Reads a date and a time of day in the international settings' date order
-// and time separator: "m/d/yy h:mm", with optional seconds and an optional
-// AM/PM designator. Raises EConvertError for a text that is no such value.
-rtl::TDateTime StrToDateTime(const std::string& text);

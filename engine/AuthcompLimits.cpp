@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/Authcomp.h"
-#include "engine/TimeText.h"
+#include "platform/rtl/DateParse.h"
 #include "engine/UserAtts.h"
 #include "platform/db/DBTables.h"
 #include "platform/rtl/DateFormat.h"
@@ -16,7 +16,7 @@ namespace {
 // The time of day of a stored text, or ERadiusError 1035 with `message`.
 rtl::TDateTime StoredTimeOfDay(const TAttValueItem& item, const char* message) {
     try {
-        return StrToTime(ItemText(item));
+        return rtl::StrToTime(ItemText(item));
     } catch (const rtl::EConvertError&) {
         throw ERadiusError(message, reBadAttributeValue);
     }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/Authcomp.h"
-#include "engine/TimeText.h"
+#include "platform/rtl/DateParse.h"
 #include "platform/db/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/winsock/conv/AddrConv.h"
@@ -56,7 +56,7 @@ std::unique_ptr<TAttValueItem> MakeRowItem(PAttDef def, const std::string& value
             break;
         }
         case attDate:
-            item->Value = DateTimeToUnixTime(StrToDateTime(value));
+            item->Value = DateTimeToUnixTime(rtl::StrToDateTime(value));
             break;
         default:
             return nullptr;

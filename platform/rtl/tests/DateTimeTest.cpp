@@ -124,3 +124,41 @@ TEST(DateFormat, FormatLettersMinutesAfterHoursSeparatorsAndQuotes) {
     EXPECT_EQ(FormatDateTime("d/m h:nn", value), "7.3 9-05");
     ResetFormatSettings();
 }
+
+#include "platform/rtl/DateParse.h"
+
+TEST(DateParse, ReadsTimesWithSecondsAndDesignators) {
+    ResetFormatSettings();
+    struct Case { const char* text; int h, m, s; };
+    const Case cases[] = {{"14:10", 14, 10, 0},     {"2:10:05 PM", 14, 10, 5}, {"12:05 am", 0, 5, 0},
+                          {"12:00 PM", 12, 0, 0},   {"5:11 p", 17, 11, 0},     {" 9:30 ", 9, 30, 0}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(StrToTime(c.text), EncodeTime(c.h, c.m, c.s, 0)) << c.text;
+    const char* bad[] = {"", "14", "25:00", "13:00 PM", "0:10 AM", "14:10 later", "1O:00", "10:60"};
+    for (const char* text : bad) EXPECT_THROW(StrToTime(text), EConvertError) << text;
+}
+
+TEST(DateParse, ReadsDatesInTheSettingsOrderAndTwoDigitYearsInThisCentury) {
+    ResetFormatSettings();
+    SetNow(EncodeDate(2027, 6, 1));
+    EXPECT_DOUBLE_EQ(StrToDate("1/31/27"), EncodeDate(2027, 1, 31));
+    EXPECT_DOUBLE_EQ(StrToDate("12/1/1999"), EncodeDate(1999, 12, 1));
+    EXPECT_THROW(StrToDate("31/1/27"), EConvertError);
+    FormatSettings().ShortDateFormat = "dd.MM.yy";
+    FormatSettings().DateSeparator = '.';
+    EXPECT_DOUBLE_EQ(StrToDate("31.01.27"), EncodeDate(2027, 1, 31));
+    FormatSettings().ShortDateFormat = "yyyy-MM-dd";
+    FormatSettings().DateSeparator = '-';
+    EXPECT_DOUBLE_EQ(StrToDate("2027-03-04"), EncodeDate(2027, 3, 4));
+    ResetFormatSettings();
+    UseSystemClock();
+}
+
+TEST(DateParse, DateTimesReadWhatDateTimeToStrAndTheTablesWrite) {
+    ResetFormatSettings();
+    const TDateTime value = EncodeDate(2027, 1, 5) + EncodeTime(17, 11, 4, 0);
+    EXPECT_DOUBLE_EQ(StrToDateTime(DateTimeToStr(value)), value);
+    EXPECT_DOUBLE_EQ(StrToDateTime("1/5/2027"), EncodeDate(2027, 1, 5));
+    EXPECT_DOUBLE_EQ(StrToDateTime(DateTimeToIso(value)), value);
+    EXPECT_THROW(StrToDateTime("1/5/2027 noon"), EConvertError);
+    EXPECT_THROW(StrToDateTime("tomorrow"), EConvertError);
+}
