@@ -1,6 +1,5 @@
 #include "components/Timeedit.h"
 
-
 #include "platform/rtl/DateFormat.h"
 #include "platform/rtl/DateParse.h"
 #include "platform/rtl/SysUtils.h"
