@@ -22,9 +22,21 @@ rtl::TDateTime StoredTimeOfDay(const TAttValueItem& item, const char* message) {
     }
 }
 
-// Times of day compared in whole milliseconds, so that a time read from a text
-// and the clock at that same time compare equal.
-int64_t Msec(rtl::TDateTime timeOfDay) { return std::llround(timeOfDay * rtl::MSecsPerDay); }
+// Times compared in whole milliseconds, so that a time read from a text and
+// the clock at that same time compare equal.
+int64_t Msec(rtl::TDateTime value) { return std::llround(value * rtl::MSecsPerDay); }
+
+// Whether a block whose end is stored as `text` still runs. The server writes
+// the end with its date, so a block lasts its minutes also across midnight; a
+// time of day alone (as an administrator may write it) ends at that time of day.
+bool BlockStillRuns(const TAttValueItem& blocking) {
+    const std::string text = ItemText(blocking);
+    try {
+        return Msec(rtl::Now()) < Msec(rtl::StrToDateTime(text));
+    } catch (const rtl::EConvertError&) {
+        return Msec(rtl::Time()) < Msec(StoredTimeOfDay(blocking, msg::BadBlockingUntil));
+    }
+}
 
 }  // namespace
 
@@ -56,8 +68,7 @@ void TRad_AUTH_REQ::CheckLogonAttempts() {
     }
     const std::unique_ptr<TAttValueItem> blocking = DupAttItem(*CheckAtts.Examine());
     CheckAtts.Delete();
-    const rtl::TDateTime blockEnd = StoredTimeOfDay(*blocking, msg::BadBlockingUntil);
-    if (Msec(rtl::Time()) < Msec(blockEnd)) {
+    if (BlockStillRuns(*blocking)) {
         throw ERadiusError(msg::TooManyAttemptsUntil + ItemText(*blocking), reTooManyAttempts);
     }
     // The block is over.
@@ -87,9 +98,8 @@ void TRad_AUTH_REQ::CountFailedLogon() {
     const TAttValueItem* minutes = FindAttItem(CheckAtts, pvBlockMinutes, PrivateVendorID);
     if (!minutes) return;
     const int32_t blockMsec = rtl::CheckedMul(minutes->Value, 60000);
-    rtl::TDateTime blockEnd = rtl::Time() + blockMsec / rtl::MSecsPerDay;
-    blockEnd -= std::floor(blockEnd);  // a block end past midnight keeps its time of day
-    WritePrivateValue(pvBlockingUserUntil, rtl::TimeToStr(blockEnd));
+    const rtl::TDateTime blockEnd = rtl::Now() + blockMsec / rtl::MSecsPerDay;
+    WritePrivateValue(pvBlockingUserUntil, rtl::DateToStr(blockEnd) + " " + rtl::TimeToStr(blockEnd));
 }
 
 void TRad_AUTH_REQ::ResetFailedLogons() {

@@ -173,11 +173,11 @@ TEST_F(EngineTest, FailedLogonsBlockTheUserUntilTheWrittenTime) {
     SetTimeOfDay(14, 0);
     EXPECT_EQ(ReplyMessage(SendPap("alice", "wrong")), "Password was wrong, Try again.\r\n");
     EXPECT_EQ(rig.UserAttValue("alice", 66, "1609"), "3");
-    EXPECT_EQ(rig.UserAttValue("alice", 68, "1609"), "2:10:00 PM");
+    EXPECT_EQ(rig.UserAttValue("alice", 68, "1609"), "1/1/27 2:10:00 PM");
 
     SetTimeOfDay(14, 5);
     EXPECT_EQ(ReplyMessage(SendPap("alice", "pw")),
-              "You have exceeded the max number of logon attempts.  Access denied until: 2:10:00 PM\r\n");
+              "You have exceeded the max number of logon attempts.  Access denied until: 1/1/27 2:10:00 PM\r\n");
 
     SetTimeOfDay(14, 10);
     EXPECT_EQ(SendPap("alice", "pw")->kind, rkAccept);
@@ -211,7 +211,10 @@ TEST_F(EngineTest, AttemptLimitStates) {
     EXPECT_EQ(rig.UserAttValue("nolimit", 66, "1609"), "0");
 }
 
-TEST_F(EngineTest, BlockEndPastMidnightKeepsItsTimeOfDay) {
+// The block end is written with its date, so a block lasts its minutes also
+// across midnight and does not come back the next day; an end written as a
+// time of day alone ends at that time of day.
+TEST_F(EngineTest, BlockLastsItsMinutesAcrossMidnight) {
     AddPapUser("late", "pw");
     rig.AddUserAtt("late", 65, "1609", "1", true);
     rig.AddUserAtt("late", 66, "1609", "0", true);
@@ -219,7 +222,31 @@ TEST_F(EngineTest, BlockEndPastMidnightKeepsItsTimeOfDay) {
     rig.AddUserAtt("late", 68, "1609", "0:00", true);
     SetTimeOfDay(23, 50);
     SendPap("late", "wrong");
-    EXPECT_EQ(rig.UserAttValue("late", 68, "1609"), "12:10:00 AM");
+    EXPECT_EQ(rig.UserAttValue("late", 68, "1609"), "1/2/27 12:10:00 AM");
     SetTimeOfDay(23, 51);
-    EXPECT_EQ(SendPap("late", "pw")->kind, rkAccept);  // past the written time of day: over at once
+    EXPECT_EQ(SendPap("late", "pw")->kind, rkReject);
+    rtl::SetNow(rtl::EncodeDate(2027, 1, 2) + rtl::EncodeTime(0, 9, 0, 0));
+    EXPECT_EQ(SendPap("late", "pw")->kind, rkReject);
+    rtl::SetNow(rtl::EncodeDate(2027, 1, 2) + rtl::EncodeTime(0, 10, 0, 0));
+    EXPECT_EQ(SendPap("late", "pw")->kind, rkAccept);
+
+    AddPapUser("hourly", "pw");  // a block from 10:00 to 11:00 is over the next morning
+    rig.AddUserAtt("hourly", 65, "1609", "1", true);
+    rig.AddUserAtt("hourly", 66, "1609", "0", true);
+    rig.AddUserAtt("hourly", 67, "1609", "60", true);
+    rig.AddUserAtt("hourly", 68, "1609", "0:00", true);
+    SetTimeOfDay(10, 0);
+    SendPap("hourly", "wrong");
+    rtl::SetNow(rtl::EncodeDate(2027, 1, 2) + rtl::EncodeTime(9, 0, 0, 0));
+    EXPECT_EQ(SendPap("hourly", "pw")->kind, rkAccept);
+
+    AddPapUser("byhand", "pw");  // written by an administrator as a time of day
+    rig.AddUserAtt("byhand", 65, "1609", "1", true);
+    rig.AddUserAtt("byhand", 66, "1609", "1", true);
+    rig.AddUserAtt("byhand", 68, "1609", "11:00 AM", true);
+    SetTimeOfDay(10, 59);
+    EXPECT_EQ(ReplyMessage(SendPap("byhand", "pw")),
+              "You have exceeded the max number of logon attempts.  Access denied until: 11:00 AM\r\n");
+    SetTimeOfDay(11, 0);
+    EXPECT_EQ(SendPap("byhand", "pw")->kind, rkAccept);
 }
