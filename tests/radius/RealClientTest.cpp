@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "UdpLoop.h"
+#include "tests/loop/UdpLoop.h"
 
 using radtest::TEngineRig;
 

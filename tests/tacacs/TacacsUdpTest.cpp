@@ -1,70 +1,17 @@
 // The XTACACS client against the engine behind a UDP socket on 127.0.0.1:
 // every request type goes out as a datagram, and the replies come back to
 // the client's own port.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 #include "engine/testing/EngineRig.h"
 #include "platform/rtl/DateTime.h"
+#include "tests/loop/UdpLoop.h"
 #include "tests/tacacs/TacacsPacket.h"
 #include "tests/tacacs/UdpClient.h"
 
 namespace {
 
 using namespace tacacs;
-
-// The engine's XTACACS listener: each datagram goes to ProcessTacacsPacket
-// with its source, and the reply goes back to that source.
-class TacacsListener {
-public:
-    explicit TacacsListener(radtest::TEngineRig& rig) : rig_(rig) {
-        socket_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("cannot bind a UDP socket on 127.0.0.1");
-        socklen_t length = sizeof address;
-        getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        auto sendBack = [this](const uint8_t* buffer, int16_t size) {
-            sendto(socket_, buffer, static_cast<size_t>(size), 0, reinterpret_cast<sockaddr*>(&peer_),
-                   sizeof peer_);
-        };
-        rig_.Processor->OnSendAccept = sendBack;
-        rig_.Processor->OnSendReject = sendBack;
-    }
-    ~TacacsListener() { close(socket_); }
-
-    uint16_t Port() const { return port_; }
-
-    // Serves the datagram that waits, if one comes within a second.
-    void ServeOne() {
-        pollfd wait{socket_, POLLIN, 0};
-        if (poll(&wait, 1, 1000) <= 0) return;
-        uint8_t buffer[4096];
-        socklen_t length = sizeof peer_;
-        ssize_t received = recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&peer_), &length);
-        if (received <= 0) return;
-        rig_.Processor->SetRecvIPAddress(static_cast<int32_t>(ntohl(peer_.sin_addr.s_addr)));
-        rig_.Processor->RecvPort = ntohs(peer_.sin_port);
-        rig_.Processor->AttDefList = rig_.Dictionary.get();
-        rig_.Processor->ProcessTacacsPacket(buffer, static_cast<int16_t>(received));
-    }
-
-private:
-    radtest::TEngineRig& rig_;
-    int socket_ = -1;
-    uint16_t port_ = 0;
-    sockaddr_in peer_{};
-};
 
 class TacacsOverUdp : public ::testing::Test {
 protected:
@@ -77,7 +24,7 @@ protected:
         rig.AddUserAtt("alice", 79, "1609", "167772161", true);  // 10.0.0.1
         rig.AddUser("$enab5$");
         rig.AddUserAtt("$enab5$", 2, "0", "five", true);
-        listener = std::make_unique<TacacsListener>(rig);
+        listener = std::make_unique<TUdpLoop>(rig, TUdpLoop::TEntry::Tacacs);
         client = std::make_unique<UdpClient>(listener->Port());
     }
     void TearDown() override { rtl::UseSystemClock(); }
@@ -85,7 +32,7 @@ protected:
     std::optional<Reply> Exchange(Request request) {
         request.nonce = nonce_++;
         client->Send(BuildRequest(request));
-        listener->ServeOne();
+        listener->ServeOne(1000);
         auto bytes = client->Receive(1000);
         if (!bytes) return std::nullopt;
         return ParseReply(*bytes);
@@ -101,7 +48,7 @@ protected:
     }
 
     radtest::TEngineRig rig;
-    std::unique_ptr<TacacsListener> listener;
+    std::unique_ptr<TUdpLoop> listener;
     std::unique_ptr<UdpClient> client;
     uint16_t nonce_ = 1;
 };
@@ -157,10 +104,10 @@ TEST_F(TacacsOverUdp, DuplicateDatagramGetsNoAnswer) {
     request.nonce = 77;
     std::vector<uint8_t> bytes = BuildRequest(request);
     client->Send(bytes);
-    listener->ServeOne();
+    listener->ServeOne(1000);
     ASSERT_TRUE(client->Receive(1000));
     client->Send(bytes);
-    listener->ServeOne();
+    listener->ServeOne(1000);
     EXPECT_FALSE(client->Receive(200));
 }
 

@@ -1,5 +1,5 @@
-// The engine behind a UDP socket on 127.0.0.1: each datagram goes to
-// ProcessRadiusPacket with its source, and the reply goes back to it.
+// The engine behind a UDP socket on 127.0.0.1: each datagram goes to the
+// RADIUS or the XTACACS entry with its source, and the reply goes back to it.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,9 @@
 
 class TUdpLoop {
 public:
-    explicit TUdpLoop(radtest::TEngineRig& rig);
+    enum class TEntry { Radius, Tacacs };
+
+    explicit TUdpLoop(radtest::TEngineRig& rig, TEntry entry = TEntry::Radius);
     ~TUdpLoop();
     TUdpLoop(const TUdpLoop&) = delete;
     TUdpLoop& operator=(const TUdpLoop&) = delete;
@@ -19,11 +21,14 @@ public:
     // Runs a shell command and serves datagrams until it ends (at most 20
     // seconds); returns its standard output and error.
     std::string RunClient(const std::string& command);
+    // Hands every datagram that waits to the engine; returns how many there were.
+    int ServeWaiting();
+    // Waits at most timeoutMs for a datagram, then serves what waits.
+    bool ServeOne(int timeoutMs);
 
 private:
-    // Hands every datagram that waits to the engine.
-    void ServeWaiting();
     radtest::TEngineRig& rig_;
+    TEntry entry_;
     winsock::SOCKET socket_ = winsock::INVALID_SOCKET;
     uint16_t port_ = 0;
     winsock::sockaddr_in peer_{};

@@ -16,7 +16,7 @@ sockaddr* AsAddress(sockaddr_in& address) { return reinterpret_cast<sockaddr*>(&
 
 }  // namespace
 
-TUdpLoop::TUdpLoop(radtest::TEngineRig& rig) : rig_(rig) {
+TUdpLoop::TUdpLoop(radtest::TEngineRig& rig, TEntry entry) : rig_(rig), entry_(entry) {
     WSADATA data{};
     if (WSAStartup(MAKEWORD(1, 1), &data) != 0) throw std::runtime_error("cannot start the sockets layer");
     socket_ = socket(AF_INET, SOCK_DGRAM, 0);
@@ -45,17 +45,33 @@ TUdpLoop::~TUdpLoop() {
     WSACleanup();
 }
 
-void TUdpLoop::ServeWaiting() {
+int TUdpLoop::ServeWaiting() {
     char buffer[4096];
     int peerLength = sizeof peer_;
     int received = 0;
+    int served = 0;
     while ((received = recvfrom(socket_, buffer, sizeof buffer, 0, AsAddress(peer_), &peerLength)) > 0) {
         rig_.Processor->SetRecvIPAddress(static_cast<int32_t>(ntohl(peer_.sin_addr.s_addr)));
         rig_.Processor->RecvPort = ntohs(peer_.sin_port);
         rig_.Processor->AttDefList = rig_.Dictionary.get();
-        rig_.Processor->ProcessRadiusPacket(reinterpret_cast<const uint8_t*>(buffer),
-                                            static_cast<int16_t>(received));
+        const auto* datagram = reinterpret_cast<const uint8_t*>(buffer);
+        if (entry_ == TEntry::Radius) {
+            rig_.Processor->ProcessRadiusPacket(datagram, static_cast<int16_t>(received));
+        } else {
+            rig_.Processor->ProcessTacacsPacket(datagram, static_cast<int16_t>(received));
+        }
+        ++served;
     }
+    return served;
+}
+
+bool TUdpLoop::ServeOne(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+        if (ServeWaiting() > 0) return true;
+        poll(nullptr, 0, 1);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
 }
 
 std::string TUdpLoop::RunClient(const std::string& command) {
