@@ -169,6 +169,12 @@ TableFile::~TableFile() {
 }
 
 void TableFile::ReadDefinition() {
+    // The program is the only process that uses its tables while it runs, and
+    // every table object of a file shares this connection: the file's locks are
+    // taken once and kept, instead of a lock and an unlock call per statement.
+    // Set before the first read, so that the log index stays in this process's
+    // memory and no shared-memory file is made.
+    Execute("PRAGMA locking_mode = EXCLUSIVE");
     // Reading the schema also tells a file that is not a table file.
     {
         sqlite3_stmt* raw = nullptr;

@@ -137,18 +137,26 @@ TEST_F(DbTest, BatchMoveAppendUpdateAddsNewRowsAndUpdatesSameKeys) {
 
 // A child posts rows and reports each Post that returned; it is killed at a
 // random moment. Every reported row must be in the file, which must be whole.
+// The rows go to a log file and to a file of the kind that holds users and
+// counters, each with the locking and journaling that its kind gets.
 TEST_F(DbTest, RowsPostedBeforeACrashSurviveIt) {
-    CreateTableFile(folder.Path(), LogDef({"RequestID"}));
+    TTableDef counters = LogDef({"RequestID"});
+    counters.FileName = "COUNTERS.DB";
+    counters.Durability = durFull;
+    const std::vector<TTableDef> defs = {LogDef({"RequestID"}), counters};
+    for (const TTableDef& def : defs) CreateTableFile(folder.Path(), def);
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(pipeEnds[0]);
-        TTable table(nullptr);
-        Use(table, "REQLOG.DB");
+        TTable log(nullptr), full(nullptr);
+        Use(log, "REQLOG.DB");
+        Use(full, "COUNTERS.DB");
         for (int request = 1; request < 1000000; ++request) {
-            AddLogRow(table, request, request % 60, "crash");
+            AddLogRow(log, request, request % 60, "crash");
+            AddLogRow(full, request, request % 60, "crash");
             if (write(pipeEnds[1], &request, sizeof request) != sizeof request) _exit(1);
         }
         _exit(0);
@@ -163,19 +171,22 @@ TEST_F(DbTest, RowsPostedBeforeACrashSurviveIt) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open((folder.Path() + "REQLOG.DB").c_str(), &raw), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &statement, nullptr);
-    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok");
-    sqlite3_finalize(statement);
-    sqlite3_close(raw);
+    for (const TTableDef& def : defs) {
+        SCOPED_TRACE(def.FileName);
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.Path() + def.FileName).c_str(), &raw), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &statement, nullptr);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok");
+        sqlite3_finalize(statement);
+        sqlite3_close(raw);
 
-    TTable table(nullptr);
-    Use(table, "REQLOG.DB");
-    EXPECT_GE(table.RecordCount(), lastPosted);
-    for (int posted : {1, lastPosted / 2, lastPosted}) EXPECT_TRUE(table.FindKey({posted})) << posted;
+        TTable table(nullptr);
+        Use(table, def.FileName);
+        EXPECT_GE(table.RecordCount(), lastPosted);
+        for (int posted : {1, lastPosted / 2, lastPosted}) EXPECT_TRUE(table.FindKey({posted})) << posted;
+    }
 }
 
 }  // namespace
