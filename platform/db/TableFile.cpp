@@ -1,8 +1,13 @@
 #include "platform/db/TableFile.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <algorithm>
 #include <cctype>
@@ -33,6 +38,69 @@ std::string UpperText(std::string text) {
 constexpr int BusyTimeoutMs = 5000;
 // The file's user_version that marks a log table (see TDurability).
 constexpr int LogTableVersion = 1;
+// Rows of a log file committed together. A commit writes whole pages, so one
+// per row costs far more than the row itself.
+constexpr int BatchRows = 64;
+
+// A pending row is [payload length][checksum][payload], the payload the rowid,
+// the number of values and each value as a tag and its bytes. A row cut short
+// by a crash fails its length or checksum and ends the replay.
+enum ValueTag : uint8_t { tagNull, tagInteger, tagReal, tagText };
+
+void PutBytes(std::string& out, const void* bytes, size_t count) {
+    out.append(static_cast<const char*>(bytes), count);
+}
+
+template <class T>
+void Put(std::string& out, T value) {
+    PutBytes(out, &value, sizeof value);
+}
+
+template <class T>
+bool Take(const char*& at, const char* end, T& value) {
+    if (static_cast<size_t>(end - at) < sizeof value) return false;
+    std::memcpy(&value, at, sizeof value);
+    at += sizeof value;
+    return true;
+}
+
+uint32_t Checksum(const char* bytes, size_t count) {
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < count; ++i) hash = (hash ^ static_cast<uint8_t>(bytes[i])) * 16777619u;
+    return hash;
+}
+
+// Reads one pending row's payload; false at the end or at a row cut short.
+bool TakeRow(const char*& at, const char* end, int64_t& rowId, std::vector<TValue>& values) {
+    uint32_t length = 0, checksum = 0;
+    if (!Take(at, end, length) || !Take(at, end, checksum)) return false;
+    if (static_cast<size_t>(end - at) < length || Checksum(at, length) != checksum) return false;
+    const char* payload = at;
+    const char* payloadEnd = at + length;
+    at = payloadEnd;
+    uint16_t count = 0;
+    if (!Take(payload, payloadEnd, rowId) || !Take(payload, payloadEnd, count)) return false;
+    values.assign(count, TValue{});
+    for (TValue& value : values) {
+        uint8_t tag = tagNull;
+        if (!Take(payload, payloadEnd, tag)) return false;
+        if (tag == tagInteger) {
+            int64_t number = 0;
+            if (!Take(payload, payloadEnd, number)) return false;
+            value = number;
+        } else if (tag == tagReal) {
+            double number = 0;
+            if (!Take(payload, payloadEnd, number)) return false;
+            value = number;
+        } else if (tag == tagText) {
+            uint32_t size = 0;
+            if (!Take(payload, payloadEnd, size) || static_cast<size_t>(payloadEnd - payload) < size) return false;
+            value = std::string(payload, size);
+            payload += size;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -71,7 +139,9 @@ TFieldType FieldTypeOf(const std::string& declaredType, int& size) {
 
 // ---- StatementUse
 
-StatementUse::StatementUse(sqlite3_stmt* statement, TableFile& file) : statement_(statement), file_(file) {}
+StatementUse::StatementUse(sqlite3_stmt* statement, TableFile& file) : statement_(statement), file_(file) {
+    if (file_.EndsBatch(statement_)) file_.CommitBatch();
+}
 
 StatementUse::~StatementUse() {
     sqlite3_reset(statement_);
@@ -97,6 +167,8 @@ bool StatementUse::Step() {
     int rc = sqlite3_step(statement_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(statement_);
+    file_.RecoverBatch();
     file_.Fail(rc, "");
 }
 
@@ -150,6 +222,7 @@ std::shared_ptr<TableFile> TableFile::Open(const std::string& path) {
     }
     std::shared_ptr<TableFile> file(new TableFile(key, handle));
     file->ReadDefinition();
+    file->ReplayPendingRows();
     files[key] = file;
     return file;
 }
@@ -161,6 +234,14 @@ TableFile::TableFile(std::string path, sqlite3* db) : path_(std::move(path)), db
 }
 
 TableFile::~TableFile() {
+    try {
+        CommitBatch();
+        // Nothing is pending after the last commit: the pending-rows file goes.
+        if (pendingFile_ >= 0) unlink(pendingPath_.c_str());
+    } catch (const EDatabaseError&) {
+        // The rows stay pending, to be put into the table at the next open.
+    }
+    if (pendingFile_ >= 0) close(pendingFile_);
     for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
     sqlite3_close(db_);
     auto& files = OpenFiles();
@@ -199,6 +280,8 @@ void TableFile::ReadDefinition() {
     }
     Execute("PRAGMA journal_mode = WAL");
     Execute(version == LogTableVersion ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
+    batches_ = version == LogTableVersion;
+    pendingPath_ = path_ + "-pending";
     // Reads through a memory map: a seek in a large table then costs page
     // lookups in memory instead of a read call per page.
     Execute("PRAGMA mmap_size = 268435456");
@@ -263,12 +346,140 @@ sqlite3_stmt* TableFile::Statement(const std::string& sql) {
 }
 
 void TableFile::Execute(const std::string& sql) {
+    CommitBatch();
     char* message = nullptr;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
         std::string text = message ? message : sqlite3_errstr(rc);
         sqlite3_free(message);
         throw EDBEngineError(DBIERR_ENGINE, text + " in table " + fileName_);
+    }
+}
+
+void TableFile::OpenBatch(sqlite3_stmt* insert) {
+    if (batchOpen_ && insert == batchInsert_) return;
+    CommitBatch();
+    if (pendingFile_ < 0) {
+        pendingFile_ = open(pendingPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (pendingFile_ < 0)
+            throw EDBEngineError(DBIERR_ENGINE, std::string("Cannot write pending rows: ") + std::strerror(errno) +
+                                                    " in table " + fileName_);
+    }
+    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) Fail(rc, "starting a batch");
+    batchOpen_ = true;
+    batchInsert_ = insert;
+    batchRows_ = 0;
+}
+
+void TableFile::KeepBatchedRow(int64_t rowId, const std::vector<TValue>& values) {
+    if (!batchOpen_) return;
+    record_.assign(2 * sizeof(uint32_t), '\0');
+    Put(record_, rowId);
+    Put(record_, static_cast<uint16_t>(values.size()));
+    for (const TValue& value : values) {
+        if (const auto* i = std::get_if<int64_t>(&value)) {
+            Put(record_, tagInteger);
+            Put(record_, *i);
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            Put(record_, tagReal);
+            Put(record_, *d);
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            Put(record_, tagText);
+            Put(record_, static_cast<uint32_t>(text->size()));
+            PutBytes(record_, text->data(), text->size());
+        } else {
+            Put(record_, tagNull);
+        }
+    }
+    const uint32_t length = static_cast<uint32_t>(record_.size() - 2 * sizeof(uint32_t));
+    const uint32_t checksum = Checksum(record_.data() + 2 * sizeof(uint32_t), length);
+    std::memcpy(record_.data(), &length, sizeof length);
+    std::memcpy(record_.data() + sizeof length, &checksum, sizeof checksum);
+    size_t written = 0;
+    while (written < record_.size()) {
+        ssize_t n = write(pendingFile_, record_.data() + written, record_.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    // A row that could not be kept pending is made safe by committing now.
+    if (written < record_.size() || ++batchRows_ >= BatchRows) CommitBatch();
+}
+
+void TableFile::CommitBatch() {
+    if (!batchOpen_) return;
+    batchOpen_ = false;
+    batchInsert_ = nullptr;
+    batchRows_ = 0;
+    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        ReplayPendingRows();
+        return;
+    }
+    if (ftruncate(pendingFile_, 0) != 0) {
+        // The committed rows stay pending; putting them in again finds them there.
+    }
+}
+
+void TableFile::RecoverBatch() {
+    if (!batchOpen_ || !sqlite3_get_autocommit(db_)) return;
+    batchOpen_ = false;
+    batchInsert_ = nullptr;
+    batchRows_ = 0;
+    try {
+        ReplayPendingRows();
+    } catch (const EDatabaseError&) {
+        // They stay pending for the next open.
+    }
+}
+
+// Puts the pending rows into the table, each under its own rowid; a row that
+// is there already (its batch committed just before a crash) is skipped.
+void TableFile::ReplayPendingRows() {
+    if (!batches_) return;
+    int fd = pendingFile_ >= 0 ? pendingFile_ : open(pendingPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::string bytes;
+    char buffer[65536];
+    ssize_t n = 0;
+    off_t offset = 0;
+    while ((n = pread(fd, buffer, sizeof buffer, offset)) > 0) {
+        bytes.append(buffer, static_cast<size_t>(n));
+        offset += n;
+    }
+    if (fd != pendingFile_) close(fd);
+    if (bytes.empty()) return;
+
+    std::string names = "rowid", marks = "?";
+    for (const ColumnInfo& column : columns_) {
+        names += ", " + QuoteName(column.Name);
+        marks += ", ?";
+    }
+    sqlite3_stmt* insert = Statement("INSERT OR IGNORE INTO " + quotedTable_ + " (" + names + ") VALUES (" + marks + ")");
+    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) Fail(rc, "putting pending rows into the table");
+    try {
+        const char* at = bytes.data();
+        const char* end = at + bytes.size();
+        int64_t rowId = 0;
+        std::vector<TValue> values;
+        while (TakeRow(at, end, rowId, values)) {
+            if (values.size() != columns_.size()) continue;
+            StatementUse use(insert, *this);
+            use.Bind(1, int64_t{rowId});
+            for (size_t i = 0; i < values.size(); ++i) use.Bind(static_cast<int>(i) + 2, values[i]);
+            use.Step();
+        }
+        rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) Fail(rc, "putting pending rows into the table");
+    } catch (...) {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    if (truncate(pendingPath_.c_str(), 0) != 0) {
+        // Left as it is: the rows are found in the table next time.
     }
 }
 

@@ -83,10 +83,32 @@ public:
     // DBIERR_KEYVIOL), naming the table.
     [[noreturn]] void Fail(int rc, const std::string& what) const;
 
+    // A log file commits the rows inserted into it in batches. Each row is also
+    // written to the file's pending-rows file (the path with "-pending") before
+    // its Post returns, where the kernel keeps it through a crash of the
+    // program; the pending rows are emptied when their batch commits, and put
+    // into the table when the file is opened after a crash. Any other change
+    // to the file commits the open batch first.
+    bool BatchesInserts() const { return batches_; }
+    // Before the insert statement `insert` runs: opens a batch when none is open.
+    void OpenBatch(sqlite3_stmt* insert);
+    // After the insert: keeps the row as a pending row; a full batch commits.
+    void KeepBatchedRow(int64_t rowId, const std::vector<TValue>& values);
+    // Commits the open batch, if any.
+    void CommitBatch();
+    // After a failed statement: a batch that SQLite rolled back with it is
+    // written again from the pending rows.
+    void RecoverBatch();
+    // True when `statement` changes the file and is not the open batch's insert.
+    bool EndsBatch(sqlite3_stmt* statement) const {
+        return batchOpen_ && statement != batchInsert_ && !sqlite3_stmt_readonly(statement);
+    }
+
 private:
     TableFile(std::string path, sqlite3* db);
     void ReadDefinition();
     void ReadIndexes();
+    void ReplayPendingRows();
 
     std::string path_;
     std::string fileName_;
@@ -96,6 +118,14 @@ private:
     std::vector<ColumnInfo> columns_;
     std::vector<IndexInfo> indexes_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
+
+    bool batches_ = false;
+    bool batchOpen_ = false;
+    sqlite3_stmt* batchInsert_ = nullptr;
+    int batchRows_ = 0;
+    std::string pendingPath_;
+    int pendingFile_ = -1;
+    std::string record_;   // the pending row being written
 };
 
 // "name" with inner quotes doubled: an identifier for a statement.
