@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,9 +43,12 @@ constexpr int LogTableVersion = 1;
 // per row costs far more than the row itself.
 constexpr int BatchRows = 64;
 
-// A pending row is [payload length][checksum][payload], the payload the rowid,
-// the number of values and each value as a tag and its bytes. A row cut short
-// by a crash fails its length or checksum and ends the replay.
+// The pending rows of a file live in a mapping of its pending-rows file: the
+// number of the open batch, then its rows. A row is [payload length][checksum]
+// [payload], the payload the batch's number, the rowid, the number of values
+// and each value as a tag and its bytes. The rows end at the first one that
+// fails its length or checksum or belongs to another batch.
+constexpr size_t PendingAreaSize = 1 << 20;
 enum ValueTag : uint8_t { tagNull, tagInteger, tagReal, tagText };
 
 void PutBytes(std::string& out, const void* bytes, size_t count) {
@@ -70,15 +74,17 @@ uint32_t Checksum(const char* bytes, size_t count) {
     return hash;
 }
 
-// Reads one pending row's payload; false at the end or at a row cut short.
-bool TakeRow(const char*& at, const char* end, int64_t& rowId, std::vector<TValue>& values) {
+// Reads one pending row of batch `batch`; false at the end of the batch's rows.
+bool TakeRow(const char*& at, const char* end, uint64_t batch, int64_t& rowId, std::vector<TValue>& values) {
     uint32_t length = 0, checksum = 0;
     if (!Take(at, end, length) || !Take(at, end, checksum)) return false;
-    if (static_cast<size_t>(end - at) < length || Checksum(at, length) != checksum) return false;
+    if (length == 0 || static_cast<size_t>(end - at) < length || Checksum(at, length) != checksum) return false;
     const char* payload = at;
     const char* payloadEnd = at + length;
     at = payloadEnd;
+    uint64_t rowBatch = 0;
     uint16_t count = 0;
+    if (!Take(payload, payloadEnd, rowBatch) || rowBatch != batch) return false;
     if (!Take(payload, payloadEnd, rowId) || !Take(payload, payloadEnd, count)) return false;
     values.assign(count, TValue{});
     for (TValue& value : values) {
@@ -237,11 +243,11 @@ TableFile::~TableFile() {
     try {
         CommitBatch();
         // Nothing is pending after the last commit: the pending-rows file goes.
-        if (pendingFile_ >= 0) unlink(pendingPath_.c_str());
+        if (pending_ != nullptr) unlink(pendingPath_.c_str());
     } catch (const EDatabaseError&) {
         // The rows stay pending, to be put into the table at the next open.
     }
-    if (pendingFile_ >= 0) close(pendingFile_);
+    if (pending_ != nullptr) munmap(pending_, PendingAreaSize);
     for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
     sqlite3_close(db_);
     auto& files = OpenFiles();
@@ -356,25 +362,39 @@ void TableFile::Execute(const std::string& sql) {
     }
 }
 
+bool TableFile::MapPendingRows(bool create) {
+    if (pending_ != nullptr) return true;
+    int fd = open(pendingPath_.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    if (fd < 0) return false;
+    // The blocks are reserved now: a full disk must fail here, not when a row
+    // is written into the mapping.
+    void* area = MAP_FAILED;
+    if (posix_fallocate(fd, 0, PendingAreaSize) == 0)
+        area = mmap(nullptr, PendingAreaSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (area == MAP_FAILED) return false;
+    pending_ = static_cast<char*>(area);
+    std::memcpy(&batchNumber_, pending_, sizeof batchNumber_);
+    return true;
+}
+
 void TableFile::OpenBatch(sqlite3_stmt* insert) {
     if (batchOpen_ && insert == batchInsert_) return;
     CommitBatch();
-    if (pendingFile_ < 0) {
-        pendingFile_ = open(pendingPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (pendingFile_ < 0)
-            throw EDBEngineError(DBIERR_ENGINE, std::string("Cannot write pending rows: ") + std::strerror(errno) +
-                                                    " in table " + fileName_);
-    }
+    // Without a place for pending rows, each row is committed on its own.
+    if (!MapPendingRows(true)) return;
     int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) Fail(rc, "starting a batch");
     batchOpen_ = true;
     batchInsert_ = insert;
     batchRows_ = 0;
+    pendingUsed_ = sizeof batchNumber_;
 }
 
 void TableFile::KeepBatchedRow(int64_t rowId, const std::vector<TValue>& values) {
     if (!batchOpen_) return;
     record_.assign(2 * sizeof(uint32_t), '\0');
+    Put(record_, batchNumber_);
     Put(record_, rowId);
     Put(record_, static_cast<uint16_t>(values.size()));
     for (const TValue& value : values) {
@@ -396,15 +416,14 @@ void TableFile::KeepBatchedRow(int64_t rowId, const std::vector<TValue>& values)
     const uint32_t checksum = Checksum(record_.data() + 2 * sizeof(uint32_t), length);
     std::memcpy(record_.data(), &length, sizeof length);
     std::memcpy(record_.data() + sizeof length, &checksum, sizeof checksum);
-    size_t written = 0;
-    while (written < record_.size()) {
-        ssize_t n = write(pendingFile_, record_.data() + written, record_.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
+    // A row that does not fit among the pending rows is made safe by committing now.
+    if (pendingUsed_ + record_.size() > PendingAreaSize) {
+        CommitBatch();
+        return;
     }
-    // A row that could not be kept pending is made safe by committing now.
-    if (written < record_.size() || ++batchRows_ >= BatchRows) CommitBatch();
+    std::memcpy(pending_ + pendingUsed_, record_.data(), record_.size());
+    pendingUsed_ += record_.size();
+    if (++batchRows_ >= BatchRows) CommitBatch();
 }
 
 void TableFile::CommitBatch() {
@@ -418,9 +437,13 @@ void TableFile::CommitBatch() {
         ReplayPendingRows();
         return;
     }
-    if (ftruncate(pendingFile_, 0) != 0) {
-        // The committed rows stay pending; putting them in again finds them there.
-    }
+    VoidPendingRows();
+}
+
+void TableFile::VoidPendingRows() {
+    // Rows carry their batch's number: a new number leaves every kept row out.
+    ++batchNumber_;
+    std::memcpy(pending_, &batchNumber_, sizeof batchNumber_);
 }
 
 void TableFile::RecoverBatch() {
@@ -438,20 +461,7 @@ void TableFile::RecoverBatch() {
 // Puts the pending rows into the table, each under its own rowid; a row that
 // is there already (its batch committed just before a crash) is skipped.
 void TableFile::ReplayPendingRows() {
-    if (!batches_) return;
-    int fd = pendingFile_ >= 0 ? pendingFile_ : open(pendingPath_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    std::string bytes;
-    char buffer[65536];
-    ssize_t n = 0;
-    off_t offset = 0;
-    while ((n = pread(fd, buffer, sizeof buffer, offset)) > 0) {
-        bytes.append(buffer, static_cast<size_t>(n));
-        offset += n;
-    }
-    if (fd != pendingFile_) close(fd);
-    if (bytes.empty()) return;
-
+    if (!batches_ || !MapPendingRows(false)) return;
     std::string names = "rowid", marks = "?";
     for (const ColumnInfo& column : columns_) {
         names += ", " + QuoteName(column.Name);
@@ -461,11 +471,11 @@ void TableFile::ReplayPendingRows() {
     int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) Fail(rc, "putting pending rows into the table");
     try {
-        const char* at = bytes.data();
-        const char* end = at + bytes.size();
+        const char* at = pending_ + sizeof batchNumber_;
+        const char* end = pending_ + PendingAreaSize;
         int64_t rowId = 0;
         std::vector<TValue> values;
-        while (TakeRow(at, end, rowId, values)) {
+        while (TakeRow(at, end, batchNumber_, rowId, values)) {
             if (values.size() != columns_.size()) continue;
             StatementUse use(insert, *this);
             use.Bind(1, int64_t{rowId});
@@ -478,9 +488,7 @@ void TableFile::ReplayPendingRows() {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    if (truncate(pendingPath_.c_str(), 0) != 0) {
-        // Left as it is: the rows are found in the table next time.
-    }
+    VoidPendingRows();
 }
 
 void TableFile::Fail(int rc, const std::string& what) const {

@@ -84,11 +84,11 @@ public:
     [[noreturn]] void Fail(int rc, const std::string& what) const;
 
     // A log file commits the rows inserted into it in batches. Each row is also
-    // written to the file's pending-rows file (the path with "-pending") before
-    // its Post returns, where the kernel keeps it through a crash of the
-    // program; the pending rows are emptied when their batch commits, and put
-    // into the table when the file is opened after a crash. Any other change
-    // to the file commits the open batch first.
+    // written into a shared mapping of the file's pending-rows file (the path
+    // with "-pending") before its Post returns, where the kernel keeps it
+    // through a crash of the program; the pending rows are voided when their
+    // batch commits, and put into the table when the file is opened after a
+    // crash. Any other change to the file commits the open batch first.
     bool BatchesInserts() const { return batches_; }
     // Before the insert statement `insert` runs: opens a batch when none is open.
     void OpenBatch(sqlite3_stmt* insert);
@@ -108,7 +108,9 @@ private:
     TableFile(std::string path, sqlite3* db);
     void ReadDefinition();
     void ReadIndexes();
+    bool MapPendingRows(bool create);
     void ReplayPendingRows();
+    void VoidPendingRows();
 
     std::string path_;
     std::string fileName_;
@@ -124,7 +126,9 @@ private:
     sqlite3_stmt* batchInsert_ = nullptr;
     int batchRows_ = 0;
     std::string pendingPath_;
-    int pendingFile_ = -1;
+    char* pending_ = nullptr;   // the mapping of the pending-rows file
+    size_t pendingUsed_ = 0;
+    uint64_t batchNumber_ = 0;
     std::string record_;   // the pending row being written
 };
 

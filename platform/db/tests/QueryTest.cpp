@@ -189,5 +189,78 @@ TEST_F(DbTest, RowsPostedBeforeACrashSurviveIt) {
     }
 }
 
+// Rows that were deleted or changed after they were posted stay so after a
+// crash: putting back the rows posted before it brings none of them back.
+TEST_F(DbTest, RowsChangedBeforeACrashStayChanged) {
+    struct Case {
+        const char* name;
+        void (*change)(TTable& table, const std::string& folder);
+        std::vector<int> rows;
+        const char* thirdUser;
+    };
+    const Case cases[] = {
+        {"emptied", [](TTable& table, const std::string&) { table.EmptyTable(); }, {11}, ""},
+        {"deleted by a query",
+         [](TTable&, const std::string& folder) {
+             TQuery query(nullptr);
+             query.SetDatabaseName(folder);
+             query.SQL().Add("Delete From ReqLog Where RequestID < 6");
+             query.ExecSQL();
+         },
+         {6, 7, 8, 9, 10, 11}, ""},
+        {"edited",
+         [](TTable& table, const std::string&) {
+             ASSERT_TRUE(table.FindKey({3}));
+             table.Edit();
+             table.FieldByName("UserName").SetAsString("changed");
+             table.Post();
+         },
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, "changed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder caseFolder;
+        CreateTableFile(caseFolder.Path(), LogDef({"RequestID"}));
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeEnds[0]);
+            TTable table(nullptr);
+            table.SetDatabaseName(caseFolder.Path());
+            table.SetTableName("REQLOG.DB");
+            table.Open();
+            for (int request = 1; request <= 10; ++request) AddLogRow(table, request, 0, "crash");
+            c.change(table, caseFolder.Path());
+            AddLogRow(table, 11, 0, "crash");
+            int done = 1;
+            if (write(pipeEnds[1], &done, sizeof done) != sizeof done) _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(pipeEnds[1]);
+        int done = 0;
+        ASSERT_EQ(read(pipeEnds[0], &done, sizeof done), static_cast<ssize_t>(sizeof done));
+        close(pipeEnds[0]);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        TTable table(nullptr);
+        table.SetDatabaseName(caseFolder.Path());
+        table.SetTableName("REQLOG.DB");
+        table.Open();
+        std::vector<int> rows;
+        for (table.First(); !table.Eof(); table.Next()) rows.push_back(table.FieldByName("RequestID").AsInteger());
+        EXPECT_EQ(rows, c.rows);
+        if (*c.thirdUser) {
+            ASSERT_TRUE(table.FindKey({3}));
+            EXPECT_EQ(table.FieldByName("UserName").AsString(), c.thirdUser);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace db::testing
