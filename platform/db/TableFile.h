@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -76,6 +78,9 @@ public:
 
     // The statement for `sql`, prepared once and kept.
     sqlite3_stmt* Statement(const std::string& sql);
+    // The cursors' statements by index number and shape, kept for every cursor
+    // on the file: a cursor made anew (an index switch) finds them built.
+    std::map<std::array<int64_t, 5>, sqlite3_stmt*>& CursorStatements() { return cursorStatements_; }
     // Runs a statement without parameters or rows.
     void Execute(const std::string& sql);
 
@@ -120,6 +125,7 @@ private:
     std::vector<ColumnInfo> columns_;
     std::vector<IndexInfo> indexes_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    std::map<std::array<int64_t, 5>, sqlite3_stmt*> cursorStatements_;
 
     bool batches_ = false;
     bool batchOpen_ = false;
