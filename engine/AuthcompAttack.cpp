@@ -26,20 +26,26 @@ int64_t MillisecondsBetween(rtl::TDateTime earlier, rtl::TDateTime later) {
     return std::llround((later - earlier) * rtl::MSecsPerDay);
 }
 
+// Selects the index `name` unless it is selected already: a switch makes the
+// cursor anew and reads the current row again.
+void UseIndex(db::TTable& table, const std::string& name) {
+    if (table.IndexName() != name || !table.IndexFieldNames().empty()) table.SetIndexName(name);
+}
+
 // The AttackID of the current source, adding its ATKLOG.DB row when it is new.
 // The new row stays the current row of AttackDB. Returns 0 when no number is
 // left for a new source.
 int32_t FindOrAddAttackSource(db::TTable& attacks, const std::string& user, uint16_t port,
                                      const std::string& address) {
     const int16_t storedPort = static_cast<int16_t>(port);
-    attacks.SetIndexName("AttackIndex");
+    UseIndex(attacks, "AttackIndex");
     attacks.SetKey();
     attacks.FieldByName("UserName").SetAsString(user);
     attacks.FieldByName("Port").SetAsInteger(storedPort);
     attacks.FieldByName("IPAddr").SetAsString(address);
     if (attacks.GotoKey()) return attacks.FieldByName("AttackID").AsInteger();
 
-    attacks.SetIndexName("");
+    UseIndex(attacks, "");
     attacks.Last();
     int32_t attackID = 1;
     if (!attacks.Eof() || !attacks.Bof()) {
@@ -112,7 +118,7 @@ void PurgeAttackEvents(db::TQuery& query, db::TTable& attacks, rtl::TDateTime no
         withEvents.insert(query.FieldByName("AttackID").AsInteger());
     query.Close();
 
-    attacks.SetIndexName("");
+    UseIndex(attacks, "");
     attacks.First();
     while (!attacks.Eof()) {
         if (withEvents.count(attacks.FieldByName("AttackID").AsInteger()) == 0)
@@ -120,7 +126,7 @@ void PurgeAttackEvents(db::TQuery& query, db::TTable& attacks, rtl::TDateTime no
         else
             attacks.Next();
     }
-    attacks.SetIndexName("AttackIndex");
+    UseIndex(attacks, "AttackIndex");
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ std::string TupleCompare(const std::vector<std::string>& columns, size_t count, 
 
 TableCursor::TableCursor(std::shared_ptr<TableFile> file, const IndexInfo& index)
     : file_(std::move(file)), index_(index), rowidTieBreak_(!index.Unique || index.Columns.empty()) {
+    for (size_t i = 0; i < file_->Indexes().size(); ++i)
+        if (&file_->Indexes()[i] == &index) indexNumber_ = static_cast<int>(i);
     selectList_ = "SELECT rowid";
     for (const ColumnInfo& column : file_->Columns()) selectList_ += ", " + QuoteName(column.Name);
     selectList_ += " FROM " + file_->QuotedTable();
@@ -134,7 +136,16 @@ sqlite3_stmt* TableCursor::StatementFor(Operation operation, int stage, bool nul
     int64_t key = ((static_cast<int64_t>(operation) * 256 + stage) * 2 + (nullValue ? 1 : 0)) * 256 + keyCount;
     auto known = statements_.find(key);
     if (known != statements_.end()) return known->second;
-    sqlite3_stmt* statement = file_->Statement(BuildSql(operation, stage, nullValue, keyCount));
+    // The statement's text follows from the index, the operation and the
+    // filter's shape alone; building it costs more than running it.
+    const std::array<int64_t, 5> shape{indexNumber_, key, static_cast<int64_t>(link_.size()),
+                                       static_cast<int64_t>(rangeStart_.size()),
+                                       static_cast<int64_t>(rangeEnd_.size())};
+    auto& shared = file_->CursorStatements();
+    auto built = indexNumber_ < 0 ? shared.end() : shared.find(shape);
+    sqlite3_stmt* statement =
+        built != shared.end() ? built->second : file_->Statement(BuildSql(operation, stage, nullValue, keyCount));
+    if (indexNumber_ >= 0) shared.emplace(shape, statement);
     statements_.emplace(key, statement);
     return statement;
 }
@@ -173,6 +184,10 @@ bool TableCursor::Last(Row& row) {
 
 TableCursor::Ahead TableCursor::TakeAhead(const Row& from, Row& row) {
     if (from.RowId != aheadFrom_ || sqlite3_total_changes64(file_->Handle()) != aheadChanges_) {
+        // Rows read ahead and lost to a change are not read further ahead next
+        // time: a loop that deletes or edits as it steps would read them again
+        // after every change.
+        if (from.RowId == aheadFrom_) aheadFrom_ = 0;
         Invalidate();
         return aheadMiss;
     }

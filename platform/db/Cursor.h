@@ -78,6 +78,7 @@ private:
 
     std::shared_ptr<TableFile> file_;
     IndexInfo index_;
+    int indexNumber_ = -1;          // in the file's Indexes(), -1 when not one of them
     bool rowidTieBreak_;            // the index's keys may repeat
     std::vector<TValue> link_;
     bool linkEmpty_ = false;

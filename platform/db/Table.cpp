@@ -544,10 +544,15 @@ void TTable::Post() {
                                                  : "UPDATE " + file.QuotedTable() + " SET " + sets +
                                                        " WHERE rowid = ?");
         }
-        StatementUse use(statement, file);
-        for (size_t i = 0; i < columns.size(); ++i) use.Bind(static_cast<int>(i) + 1, row_[i]);
-        if (!inserting) use.Bind(static_cast<int>(columns.size()) + 1, int64_t{current_->RowId});
-        use.Step();
+        const bool batched = inserting && file.BatchesInserts();
+        if (batched) file.OpenBatch(statement);
+        {
+            StatementUse use(statement, file);
+            for (size_t i = 0; i < columns.size(); ++i) use.Bind(static_cast<int>(i) + 1, row_[i]);
+            if (!inserting) use.Bind(static_cast<int>(columns.size()) + 1, int64_t{current_->RowId});
+            use.Step();
+        }
+        if (batched) file.KeepBatchedRow(sqlite3_last_insert_rowid(file.Handle()), row_);
     } catch (const EDatabaseError&) {
         postFailed_ = true;
         throw;

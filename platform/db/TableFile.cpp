@@ -1,8 +1,14 @@
 #include "platform/db/TableFile.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <algorithm>
 #include <cctype>
@@ -33,6 +39,74 @@ std::string UpperText(std::string text) {
 constexpr int BusyTimeoutMs = 5000;
 // The file's user_version that marks a log table (see TDurability).
 constexpr int LogTableVersion = 1;
+// Rows of a log file committed together. A commit writes whole pages, so one
+// per row costs far more than the row itself.
+constexpr int BatchRows = 64;
+
+// The pending rows of a file live in a mapping of its pending-rows file: the
+// number of the open batch, then its rows. A row is [payload length][checksum]
+// [payload], the payload the batch's number, the rowid, the number of values
+// and each value as a tag and its bytes. The rows end at the first one that
+// fails its length or checksum or belongs to another batch.
+constexpr size_t PendingAreaSize = 1 << 20;
+enum ValueTag : uint8_t { tagNull, tagInteger, tagReal, tagText };
+
+void PutBytes(std::string& out, const void* bytes, size_t count) {
+    out.append(static_cast<const char*>(bytes), count);
+}
+
+template <class T>
+void Put(std::string& out, T value) {
+    PutBytes(out, &value, sizeof value);
+}
+
+template <class T>
+bool Take(const char*& at, const char* end, T& value) {
+    if (static_cast<size_t>(end - at) < sizeof value) return false;
+    std::memcpy(&value, at, sizeof value);
+    at += sizeof value;
+    return true;
+}
+
+uint32_t Checksum(const char* bytes, size_t count) {
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < count; ++i) hash = (hash ^ static_cast<uint8_t>(bytes[i])) * 16777619u;
+    return hash;
+}
+
+// Reads one pending row of batch `batch`; false at the end of the batch's rows.
+bool TakeRow(const char*& at, const char* end, uint64_t batch, int64_t& rowId, std::vector<TValue>& values) {
+    uint32_t length = 0, checksum = 0;
+    if (!Take(at, end, length) || !Take(at, end, checksum)) return false;
+    if (length == 0 || static_cast<size_t>(end - at) < length || Checksum(at, length) != checksum) return false;
+    const char* payload = at;
+    const char* payloadEnd = at + length;
+    at = payloadEnd;
+    uint64_t rowBatch = 0;
+    uint16_t count = 0;
+    if (!Take(payload, payloadEnd, rowBatch) || rowBatch != batch) return false;
+    if (!Take(payload, payloadEnd, rowId) || !Take(payload, payloadEnd, count)) return false;
+    values.assign(count, TValue{});
+    for (TValue& value : values) {
+        uint8_t tag = tagNull;
+        if (!Take(payload, payloadEnd, tag)) return false;
+        if (tag == tagInteger) {
+            int64_t number = 0;
+            if (!Take(payload, payloadEnd, number)) return false;
+            value = number;
+        } else if (tag == tagReal) {
+            double number = 0;
+            if (!Take(payload, payloadEnd, number)) return false;
+            value = number;
+        } else if (tag == tagText) {
+            uint32_t size = 0;
+            if (!Take(payload, payloadEnd, size) || static_cast<size_t>(payloadEnd - payload) < size) return false;
+            value = std::string(payload, size);
+            payload += size;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -71,7 +145,9 @@ TFieldType FieldTypeOf(const std::string& declaredType, int& size) {
 
 // ---- StatementUse
 
-StatementUse::StatementUse(sqlite3_stmt* statement, TableFile& file) : statement_(statement), file_(file) {}
+StatementUse::StatementUse(sqlite3_stmt* statement, TableFile& file) : statement_(statement), file_(file) {
+    if (file_.EndsBatch(statement_)) file_.CommitBatch();
+}
 
 StatementUse::~StatementUse() {
     sqlite3_reset(statement_);
@@ -97,6 +173,8 @@ bool StatementUse::Step() {
     int rc = sqlite3_step(statement_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(statement_);
+    file_.RecoverBatch();
     file_.Fail(rc, "");
 }
 
@@ -150,6 +228,7 @@ std::shared_ptr<TableFile> TableFile::Open(const std::string& path) {
     }
     std::shared_ptr<TableFile> file(new TableFile(key, handle));
     file->ReadDefinition();
+    file->ReplayPendingRows();
     files[key] = file;
     return file;
 }
@@ -161,6 +240,14 @@ TableFile::TableFile(std::string path, sqlite3* db) : path_(std::move(path)), db
 }
 
 TableFile::~TableFile() {
+    try {
+        CommitBatch();
+        // Nothing is pending after the last commit: the pending-rows file goes.
+        if (pending_ != nullptr) unlink(pendingPath_.c_str());
+    } catch (const EDatabaseError&) {
+        // The rows stay pending, to be put into the table at the next open.
+    }
+    if (pending_ != nullptr) munmap(pending_, PendingAreaSize);
     for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
     sqlite3_close(db_);
     auto& files = OpenFiles();
@@ -169,6 +256,12 @@ TableFile::~TableFile() {
 }
 
 void TableFile::ReadDefinition() {
+    // The program is the only process that uses its tables while it runs, and
+    // every table object of a file shares this connection: the file's locks are
+    // taken once and kept, instead of a lock and an unlock call per statement.
+    // Set before the first read, so that the log index stays in this process's
+    // memory and no shared-memory file is made.
+    Execute("PRAGMA locking_mode = EXCLUSIVE");
     // Reading the schema also tells a file that is not a table file.
     {
         sqlite3_stmt* raw = nullptr;
@@ -193,6 +286,8 @@ void TableFile::ReadDefinition() {
     }
     Execute("PRAGMA journal_mode = WAL");
     Execute(version == LogTableVersion ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
+    batches_ = version == LogTableVersion;
+    pendingPath_ = path_ + "-pending";
     // Reads through a memory map: a seek in a large table then costs page
     // lookups in memory instead of a read call per page.
     Execute("PRAGMA mmap_size = 268435456");
@@ -257,6 +352,7 @@ sqlite3_stmt* TableFile::Statement(const std::string& sql) {
 }
 
 void TableFile::Execute(const std::string& sql) {
+    CommitBatch();
     char* message = nullptr;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
@@ -264,6 +360,135 @@ void TableFile::Execute(const std::string& sql) {
         sqlite3_free(message);
         throw EDBEngineError(DBIERR_ENGINE, text + " in table " + fileName_);
     }
+}
+
+bool TableFile::MapPendingRows(bool create) {
+    if (pending_ != nullptr) return true;
+    int fd = open(pendingPath_.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    if (fd < 0) return false;
+    // The blocks are reserved now: a full disk must fail here, not when a row
+    // is written into the mapping.
+    void* area = MAP_FAILED;
+    if (posix_fallocate(fd, 0, PendingAreaSize) == 0)
+        area = mmap(nullptr, PendingAreaSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (area == MAP_FAILED) return false;
+    pending_ = static_cast<char*>(area);
+    std::memcpy(&batchNumber_, pending_, sizeof batchNumber_);
+    return true;
+}
+
+void TableFile::OpenBatch(sqlite3_stmt* insert) {
+    if (batchOpen_ && insert == batchInsert_) return;
+    CommitBatch();
+    // Without a place for pending rows, each row is committed on its own.
+    if (!MapPendingRows(true)) return;
+    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) Fail(rc, "starting a batch");
+    batchOpen_ = true;
+    batchInsert_ = insert;
+    batchRows_ = 0;
+    pendingUsed_ = sizeof batchNumber_;
+}
+
+void TableFile::KeepBatchedRow(int64_t rowId, const std::vector<TValue>& values) {
+    if (!batchOpen_) return;
+    record_.assign(2 * sizeof(uint32_t), '\0');
+    Put(record_, batchNumber_);
+    Put(record_, rowId);
+    Put(record_, static_cast<uint16_t>(values.size()));
+    for (const TValue& value : values) {
+        if (const auto* i = std::get_if<int64_t>(&value)) {
+            Put(record_, tagInteger);
+            Put(record_, *i);
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            Put(record_, tagReal);
+            Put(record_, *d);
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            Put(record_, tagText);
+            Put(record_, static_cast<uint32_t>(text->size()));
+            PutBytes(record_, text->data(), text->size());
+        } else {
+            Put(record_, tagNull);
+        }
+    }
+    const uint32_t length = static_cast<uint32_t>(record_.size() - 2 * sizeof(uint32_t));
+    const uint32_t checksum = Checksum(record_.data() + 2 * sizeof(uint32_t), length);
+    std::memcpy(record_.data(), &length, sizeof length);
+    std::memcpy(record_.data() + sizeof length, &checksum, sizeof checksum);
+    // A row that does not fit among the pending rows is made safe by committing now.
+    if (pendingUsed_ + record_.size() > PendingAreaSize) {
+        CommitBatch();
+        return;
+    }
+    std::memcpy(pending_ + pendingUsed_, record_.data(), record_.size());
+    pendingUsed_ += record_.size();
+    if (++batchRows_ >= BatchRows) CommitBatch();
+}
+
+void TableFile::CommitBatch() {
+    if (!batchOpen_) return;
+    batchOpen_ = false;
+    batchInsert_ = nullptr;
+    batchRows_ = 0;
+    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        ReplayPendingRows();
+        return;
+    }
+    VoidPendingRows();
+}
+
+void TableFile::VoidPendingRows() {
+    // Rows carry their batch's number: a new number leaves every kept row out.
+    ++batchNumber_;
+    std::memcpy(pending_, &batchNumber_, sizeof batchNumber_);
+}
+
+void TableFile::RecoverBatch() {
+    if (!batchOpen_ || !sqlite3_get_autocommit(db_)) return;
+    batchOpen_ = false;
+    batchInsert_ = nullptr;
+    batchRows_ = 0;
+    try {
+        ReplayPendingRows();
+    } catch (const EDatabaseError&) {
+        // They stay pending for the next open.
+    }
+}
+
+// Puts the pending rows into the table, each under its own rowid; a row that
+// is there already (its batch committed just before a crash) is skipped.
+void TableFile::ReplayPendingRows() {
+    if (!batches_ || !MapPendingRows(false)) return;
+    std::string names = "rowid", marks = "?";
+    for (const ColumnInfo& column : columns_) {
+        names += ", " + QuoteName(column.Name);
+        marks += ", ?";
+    }
+    sqlite3_stmt* insert = Statement("INSERT OR IGNORE INTO " + quotedTable_ + " (" + names + ") VALUES (" + marks + ")");
+    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) Fail(rc, "putting pending rows into the table");
+    try {
+        const char* at = pending_ + sizeof batchNumber_;
+        const char* end = pending_ + PendingAreaSize;
+        int64_t rowId = 0;
+        std::vector<TValue> values;
+        while (TakeRow(at, end, batchNumber_, rowId, values)) {
+            if (values.size() != columns_.size()) continue;
+            StatementUse use(insert, *this);
+            use.Bind(1, int64_t{rowId});
+            for (size_t i = 0; i < values.size(); ++i) use.Bind(static_cast<int>(i) + 2, values[i]);
+            use.Step();
+        }
+        rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) Fail(rc, "putting pending rows into the table");
+    } catch (...) {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    VoidPendingRows();
 }
 
 void TableFile::Fail(int rc, const std::string& what) const {

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -76,6 +78,9 @@ public:
 
     // The statement for `sql`, prepared once and kept.
     sqlite3_stmt* Statement(const std::string& sql);
+    // The cursors' statements by index number and shape, kept for every cursor
+    // on the file: a cursor made anew (an index switch) finds them built.
+    std::map<std::array<int64_t, 5>, sqlite3_stmt*>& CursorStatements() { return cursorStatements_; }
     // Runs a statement without parameters or rows.
     void Execute(const std::string& sql);
 
@@ -83,10 +88,34 @@ public:
     // DBIERR_KEYVIOL), naming the table.
     [[noreturn]] void Fail(int rc, const std::string& what) const;
 
+    // A log file commits the rows inserted into it in batches. Each row is also
+    // written into a shared mapping of the file's pending-rows file (the path
+    // with "-pending") before its Post returns, where the kernel keeps it
+    // through a crash of the program; the pending rows are voided when their
+    // batch commits, and put into the table when the file is opened after a
+    // crash. Any other change to the file commits the open batch first.
+    bool BatchesInserts() const { return batches_; }
+    // Before the insert statement `insert` runs: opens a batch when none is open.
+    void OpenBatch(sqlite3_stmt* insert);
+    // After the insert: keeps the row as a pending row; a full batch commits.
+    void KeepBatchedRow(int64_t rowId, const std::vector<TValue>& values);
+    // Commits the open batch, if any.
+    void CommitBatch();
+    // After a failed statement: a batch that SQLite rolled back with it is
+    // written again from the pending rows.
+    void RecoverBatch();
+    // True when `statement` changes the file and is not the open batch's insert.
+    bool EndsBatch(sqlite3_stmt* statement) const {
+        return batchOpen_ && statement != batchInsert_ && !sqlite3_stmt_readonly(statement);
+    }
+
 private:
     TableFile(std::string path, sqlite3* db);
     void ReadDefinition();
     void ReadIndexes();
+    bool MapPendingRows(bool create);
+    void ReplayPendingRows();
+    void VoidPendingRows();
 
     std::string path_;
     std::string fileName_;
@@ -96,6 +125,17 @@ private:
     std::vector<ColumnInfo> columns_;
     std::vector<IndexInfo> indexes_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    std::map<std::array<int64_t, 5>, sqlite3_stmt*> cursorStatements_;
+
+    bool batches_ = false;
+    bool batchOpen_ = false;
+    sqlite3_stmt* batchInsert_ = nullptr;
+    int batchRows_ = 0;
+    std::string pendingPath_;
+    char* pending_ = nullptr;   // the mapping of the pending-rows file
+    size_t pendingUsed_ = 0;
+    uint64_t batchNumber_ = 0;
+    std::string record_;   // the pending row being written
 };
 
 // "name" with inner quotes doubled: an identifier for a statement.

@@ -181,16 +181,50 @@ void AdvanceClock(int64_t msec) {
 void UseSystemClock() { Clock().fixed = false; }
 bool ClockIsFixed() { return Clock().fixed; }
 
+namespace {
+
+// Appends `value` (0 <= value < 10^width) as `width` digits with leading zeros;
+// every log row carries a time, so this is done without a format call.
+void AppendDigits(std::string& text, int value, int width) {
+    char digits[4];
+    for (int i = width - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    text.append(digits, static_cast<size_t>(width));
+}
+
+}  // namespace
+
 std::string DateToIso(TDateTime value) {
     int y = 0, m = 0, d = 0;
     DecodeDate(value, y, m, d);
-    return Format("%04d-%02d-%02d", y, m, d);
+    if (y < 0 || y > 9999) return Format("%04d-%02d-%02d", y, m, d);
+    std::string text;
+    text.reserve(10);
+    AppendDigits(text, y, 4);
+    text += '-';
+    AppendDigits(text, m, 2);
+    text += '-';
+    AppendDigits(text, d, 2);
+    return text;
 }
 
 std::string TimeToIso(TDateTime value) {
     int h = 0, n = 0, s = 0, ms = 0;
     DecodeTime(value, h, n, s, ms);
-    return Format("%02d:%02d:%02d.%03d", h, n, s, ms);
+    if (h < 0 || h > 99 || n < 0 || n > 99 || s < 0 || s > 99 || ms < 0 || ms > 999)
+        return Format("%02d:%02d:%02d.%03d", h, n, s, ms);
+    std::string text;
+    text.reserve(12);
+    AppendDigits(text, h, 2);
+    text += ':';
+    AppendDigits(text, n, 2);
+    text += ':';
+    AppendDigits(text, s, 2);
+    text += '.';
+    AppendDigits(text, ms, 3);
+    return text;
 }
 
 std::string DateTimeToIso(TDateTime value) { return DateToIso(value) + " " + TimeToIso(value); }

@@ -119,7 +119,11 @@ int CompareText(const std::string& a, const std::string& b) {
     return static_cast<int>(a.size()) - static_cast<int>(b.size());
 }
 
-bool SameText(const std::string& a, const std::string& b) { return CompareText(a, b) == 0; }
+bool SameText(const std::string& a, const std::string& b) {
+    // Texts of different lengths never compare equal; most field and index
+    // names looked up differ in length.
+    return a.size() == b.size() && CompareText(a, b) == 0;
+}
 
 std::string Trim(const std::string& text) {
     size_t first = 0;

@@ -132,6 +132,9 @@ TEST_F(DbTest, TextsAreStoredAndFoundUnchanged) {
         EXPECT_EQ(table.FieldByName("Word").AsString(), text);
     }
     EXPECT_EQ(table.RecordCount(), 10);
+    // The process holds a file it uses exclusively: the table lets it go first.
+    table.Close();
+    table.SetTableName("");
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open((folder.Path() + "WORDS.DB").c_str(), &raw), SQLITE_OK);
     sqlite3_stmt* statement = nullptr;
