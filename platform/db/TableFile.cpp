@@ -18,9 +18,11 @@ namespace db {
 namespace {
 
 // Files opened in this process, by their absolute path.
+// Never destroyed: a table object that lives until the program exits (a
+// static one) still finds the list when it closes its file.
 std::map<std::string, std::weak_ptr<TableFile>>& OpenFiles() {
-    static std::map<std::string, std::weak_ptr<TableFile>> files;
-    return files;
+    static auto* files = new std::map<std::string, std::weak_ptr<TableFile>>;
+    return *files;
 }
 
 std::string AbsolutePath(const std::string& path) {
