@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "ciphers/Blowunit.h"
+#include "engine/AddressText.h"
 #include "engine/LogRows.h"
 #include "engine/MessageAuth.h"
 #include "platform/db/DBTables.h"
 #include "platform/rtl/DateFormat.h"
-#include "platform/winsock/conv/AddrConv.h"
 
 namespace engine {
 
@@ -49,11 +49,6 @@ std::string TRad_AUTH_REQ::AcceptMessageText() const {
 }
 
 namespace {
-
-std::string DottedAddress(int32_t hostOrderAddress) {
-    winsock::in_addr address{winsock::htonl(static_cast<uint32_t>(hostOrderAddress))};
-    return winsock::inet_ntoa(address);
-}
 
 bool IsSilentDrop(int16_t code) {
     return code == reUnknownNAS || code == reBlockedIP || code == reBadMessageAuthenticator;

@@ -6,19 +6,14 @@
 #include <cmath>
 #include <set>
 
+#include "engine/AddressText.h"
 #include "engine/Authcomp.h"
 #include "platform/db/DBTables.h"
-#include "platform/winsock/conv/AddrConv.h"
 
 namespace engine {
 namespace {
 
 constexpr int64_t kMSecsPerMinute = 60000;
-
-std::string DottedAddress(int32_t hostOrderAddress) {
-    winsock::in_addr address{winsock::htonl(static_cast<uint32_t>(hostOrderAddress))};
-    return winsock::inet_ntoa(address);
-}
 
 // Milliseconds from `earlier` to `later`, rounded, so that "exactly one
 // period later" compares equal whatever the rounding of the day fractions.

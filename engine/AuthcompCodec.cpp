@@ -1,12 +1,12 @@
 // Reading a request's attributes and writing the three replies.
 #include <cstring>
 
+#include "engine/AddressText.h"
 #include "engine/Authcomp.h"
 #include "engine/MessageAuth.h"
 #include "platform/md5/Md5.h"
 #include "platform/rtl/DateFormat.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/winsock/conv/AddrConv.h"
 
 namespace engine {
 
@@ -27,11 +27,6 @@ void WriteBigEndian32(uint8_t* p, uint32_t value) {
     p[1] = uint8_t(value >> 16);
     p[2] = uint8_t(value >> 8);
     p[3] = uint8_t(value);
-}
-
-std::string WireAddressText(int32_t value) {
-    winsock::in_addr address{static_cast<uint32_t>(value)};
-    return winsock::inet_ntoa(address);
 }
 
 bool IsNumericType(int type) { return type == attInteger || type == attIPAddr || type == attDate; }
@@ -70,7 +65,7 @@ void TRad_AUTH_REQ::DebugAttributeLines(const TAttValueItem& item, const char* d
                 break;
             case attIPAddr:
                 AddDebugLine("Attribute Type: IP Address");
-                AddDebugLine("Attribute Value: " + WireAddressText(item.Value));
+                AddDebugLine("Attribute Value: " + DottedWireAddress(static_cast<uint32_t>(item.Value)));
                 break;
             case attDate: {
                 AddDebugLine("Attribute Type: Time Date");

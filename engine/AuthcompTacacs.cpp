@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/AddressText.h"
 #include "engine/Authcomp.h"
 #include "engine/LogRows.h"
 #include "engine/UserAtts.h"
@@ -49,14 +50,6 @@ enum : uint8_t {
 
 const char* const kNoTacacsPassword = "No password setup for Tacacs User.  Rejecting.";
 const char* const kNotResponseOnly = "Invalid Verimo Type.  Must be Response ONLY mode.";
-
-std::string DottedHostOrder(int32_t hostOrderAddress) {
-    return winsock::inet_ntoa({winsock::htonl(static_cast<uint32_t>(hostOrderAddress))});
-}
-
-std::string DottedNetworkOrder(uint32_t networkOrderAddress) {
-    return winsock::inet_ntoa({networkOrderAddress});
-}
 
 // The debug lines read the 16-bit fields with the first byte as the low byte.
 int FirstByteLow(const uint16_t& field) {
@@ -214,7 +207,7 @@ std::string TRad_AUTH_REQ::ReadTacacsPassword() {
 }
 
 void TRad_AUTH_REQ::LookupTacacsNAS() {
-    const std::string address = DottedHostOrder(RecvIPAddress());
+    const std::string address = DottedAddress(RecvIPAddress());
     if (!NASDB->Active()) NASDB->Open();
     // Keyed by the dotted address; the primary index of NAS.DB is that key.
     NASDB->SetIndexName("");
@@ -320,7 +313,7 @@ void TRad_AUTH_REQ::XLogin() {
         AddDebugLine(rtl::Format("xlogin port: %d, line: %d, address: %s",
                                  FirstByteLow(XTacacsPacket->Line),
                                  FirstByteLow(XTacacsPacket->DestinationPort),
-                                 DottedHostOrder(RecvIPAddress()).c_str()));
+                                 DottedAddress(RecvIPAddress()).c_str()));
     }
     FillTacacsAccept();
     XTacacsPacket->Type = kReplyType;
@@ -343,7 +336,7 @@ void TRad_AUTH_REQ::XEnable() {
         AddDebugLine(rtl::Format("xenable user %s port: %d, line: %d, address: %s", enableName.c_str(),
                                  FirstByteLow(XTacacsPacket->Line),
                                  FirstByteLow(XTacacsPacket->DestinationPort),
-                                 DottedHostOrder(RecvIPAddress()).c_str()));
+                                 DottedAddress(RecvIPAddress()).c_str()));
     FillTacacsAccept();
     XTacacsPacket->Type = kReplyType;
     if (OnSendAccept) OnSendAccept(reinterpret_cast<const uint8_t*>(XTacacsPacket), kExtendedHeaderLength);
@@ -360,31 +353,31 @@ void TRad_AUTH_REQ::SendTacacsAccept(const std::string& AcceptLogText) {
 
 void TRad_AUTH_REQ::XConnect() {
     DebugSessionLine(*this, "xconnect user %s port: %d, line: %d, address: %s", ReadTacacsUserName(),
-                     DottedNetworkOrder(XTacacsPacket->DestinationHost));
+                     DottedWireAddress(XTacacsPacket->DestinationHost));
     SendTacacsAccept("Accept Connect");
 }
 
 void TRad_AUTH_REQ::XLogout() {
     DebugSessionLine(*this, "xlogoff user %s port: %d, line: %d, address: %s", ReadTacacsUserName(),
-                     DottedHostOrder(RecvIPAddress()));
+                     DottedAddress(RecvIPAddress()));
     SendTacacsAccept("Accept Logout");
 }
 
 void TRad_AUTH_REQ::XReload() {
     DebugSessionLine(*this, "xreload user %s port: %d, line: %d, address: %s", ReadTacacsUserName(),
-                     DottedHostOrder(RecvIPAddress()));
+                     DottedAddress(RecvIPAddress()));
     SendTacacsAccept("Accept Reload");
 }
 
 void TRad_AUTH_REQ::XSlipOff() {
     DebugSessionLine(*this, "xslipoff user %s port: %d, line: %d, address: %s", ReadTacacsUserName(),
-                     DottedHostOrder(RecvIPAddress()));
+                     DottedAddress(RecvIPAddress()));
     SendTacacsAccept("Accept SlipOff");
 }
 
 void TRad_AUTH_REQ::XSlipOn() {
     DebugSessionLine(*this, "xslipon user %s port: %d, line: %d, address: %s", ReadTacacsUserName(),
-                     DottedHostOrder(RecvIPAddress()));
+                     DottedAddress(RecvIPAddress()));
     XTacacsPacket->Response = kAccepted;
     XTacacsPacket->Reason = kReasonNone;
     XTacacsPacket->Type = kReplyType;

@@ -1,8 +1,8 @@
 #include "engine/LogRows.h"
 
+#include "engine/AddressText.h"
 #include "platform/db/DBTables.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/winsock/conv/AddrConv.h"
 
 namespace engine {
 
@@ -25,11 +25,6 @@ void InsertRow(db::TTable& table, FillRow fillRow) {
         } catch (const db::EDatabaseError&) {
         }
     }
-}
-
-std::string DottedAddress(int32_t hostOrderAddress) {
-    winsock::in_addr address{winsock::htonl(static_cast<uint32_t>(hostOrderAddress))};
-    return winsock::inet_ntoa(address);
 }
 
 }  // namespace
