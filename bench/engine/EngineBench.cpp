@@ -13,8 +13,6 @@
 #include <tuple>
 #include <vector>
 
-#include "ciphers/Blowunit.h"
-#include "ciphers/HexText.h"
 #include "engine/LogRows.h"
 #include "engine/UserAtts.h"
 #include "engine/testing/EngineRig.h"
@@ -32,22 +30,6 @@ constexpr int kRequestPool = 4096;
 
 std::string UserName(int i) { return "user" + std::to_string(i); }
 std::string Password(int i) { return "password-" + std::to_string(i); }
-
-std::string Encipher(const std::string& clear, const std::string& key) {
-    TBlowFish cipher(nullptr);
-    std::vector<uint8_t> input(clear.begin(), clear.end());
-    input.resize((input.size() + 7) / 8 * 8, 0);
-    std::vector<uint8_t> output(input.size() + 8, 0);
-    cipher.SetInputType(SourceByteArray);
-    cipher.InputBuffer = std::span<const uint8_t>(input);
-    cipher.SetInputLength(static_cast<uint16_t>(clear.size()));
-    cipher.OutputBuffer = std::span<uint8_t>(output);
-    cipher.SetKey(key);
-    cipher.Encrypt(false);
-    std::string hex;
-    BytesToHex(hex, 255, output.data(), cipher.InputLength());
-    return hex;
-}
 
 void Exec(sqlite3* db, const std::string& sql) {
     char* error = nullptr;
@@ -115,7 +97,7 @@ TFolder& Folder(int users, int requestRows, bool serverPassword, bool chap) {
                [&](sqlite3_stmt* s, int i) {
                    BindText(s, 1, UserName(i));
                    sqlite3_bind_int(s, 2, passwordID);
-                   BindText(s, 3, key.empty() ? Password(i) : Encipher(Password(i), key));
+                   BindText(s, 3, key.empty() ? Password(i) : radtest::EncipherSecret(Password(i), key));
                });
     BulkInsert(programFolder + "/db/REQLOG.DB",
                "INSERT INTO REQLOG (Time, Port, IPAddr, UserName, RequestID) VALUES "
@@ -227,7 +209,7 @@ void BM_Ciphers(benchmark::State& state) {
     const bool serverPassword = state.range(0) != 0;
     p.ServerPassword = serverPassword ? kServerPassword : "";
     engine::TAttValueItem stored;
-    const std::string storedText = serverPassword ? Encipher("password-1", kServerPassword) : "password-1";
+    const std::string storedText = serverPassword ? radtest::EncipherSecret("password-1", kServerPassword) : "password-1";
     engine::SetItemText(stored, storedText.data(), storedText.size());
     uint8_t pad[16];
     uint8_t reply[engine::kReplyBufferSize] = {};

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "ciphers/Blowunit.h"
+#include "ciphers/HexText.h"
 #include "engine/RadiusError.h"
 #include "install/DbTree.h"
 #include "platform/winsock/conv/AddrConv.h"
@@ -216,6 +218,22 @@ const TReply* TEngineRig::Send(const Bytes& packet, const std::string& address, 
     Processor->AttDefList = Dictionary.get();
     Processor->ProcessRadiusPacket(packet.data(), static_cast<int16_t>(packet.size()));
     return Replies.size() > before ? &Replies.back() : nullptr;
+}
+
+std::string EncipherSecret(const std::string& clear, const std::string& serverPassword) {
+    TBlowFish cipher(nullptr);
+    std::vector<uint8_t> input(clear.begin(), clear.end());
+    input.resize((input.size() + 7) / 8 * 8, 0);
+    std::vector<uint8_t> output(input.size() + 8, 0);
+    cipher.SetInputType(SourceByteArray);
+    cipher.InputBuffer = std::span<const uint8_t>(input);
+    cipher.SetInputLength(static_cast<uint16_t>(clear.size()));
+    cipher.OutputBuffer = std::span<uint8_t>(output);
+    cipher.SetKey(serverPassword);
+    cipher.Encrypt(false);
+    std::string hex;
+    BytesToHex(hex, 255, output.data(), cipher.InputLength());
+    return hex;
 }
 
 }  // namespace radtest

@@ -90,4 +90,8 @@ private:
 // The address in host byte order, as the console hands it to the processor.
 int32_t HostOrderAddress(const std::string& dotted);
 
+// A secret as it is stored under a server password: the hexadecimal text of its
+// Blowfish ECB cipher text.
+std::string EncipherSecret(const std::string& clear, const std::string& serverPassword);
+
 }  // namespace radtest

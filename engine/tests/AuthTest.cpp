@@ -44,7 +44,7 @@ TEST_P(PapCases, AcceptsOnlyTheStoredPassword) {
     const std::string serverPassword = c.serverPassword ? "server-pw" : "";
     rig.Processor->ServerPassword = serverPassword;
     rig.AddUser("alice");
-    rig.AddUserAtt("alice", 2, "0", c.serverPassword ? Encipher(c.stored, serverPassword) : c.stored, true);
+    rig.AddUserAtt("alice", 2, "0", c.serverPassword ? radtest::EncipherSecret(c.stored, serverPassword) : c.stored, true);
 
     TRequestBuilder request = PapRequest("alice", c.sent);
     const TReply* reply = rig.Send(request.Build());
@@ -89,7 +89,7 @@ TEST_P(ChapCases, AcceptsTheDigestOfTheStoredPassword) {
     const std::string serverPassword = c.serverPassword ? "server-pw" : "";
     rig.Processor->ServerPassword = serverPassword;
     rig.AddUser("bob");
-    rig.AddUserAtt("bob", 3, "0", c.serverPassword ? Encipher("chap-pw", serverPassword) : "chap-pw", true);
+    rig.AddUserAtt("bob", 3, "0", c.serverPassword ? radtest::EncipherSecret("chap-pw", serverPassword) : "chap-pw", true);
 
     const Bytes challenge = c.withChallenge ? TextBytes("a challenge of 23 bytes") : Bytes();
     TRequestBuilder request(1, NextId());

@@ -6,8 +6,6 @@
 
 #include <string>
 
-#include "ciphers/Blowunit.h"
-#include "ciphers/HexText.h"
 #include "engine/testing/EngineRig.h"
 #include "platform/rtl/DateTime.h"
 
@@ -36,23 +34,6 @@ protected:
     void AddPapUser(const std::string& user, const std::string& password) {
         rig.AddUser(user);
         rig.AddUserAtt(user, 2, "0", password, true);
-    }
-
-    // A secret as stored under a server password: hex of its Blowfish ECB cipher.
-    static std::string Encipher(const std::string& clear, const std::string& key) {
-        TBlowFish cipher(nullptr);
-        std::vector<uint8_t> input(clear.begin(), clear.end());
-        input.resize((input.size() + 7) / 8 * 8, 0);
-        std::vector<uint8_t> output(input.size() + 8, 0);
-        cipher.SetInputType(SourceByteArray);
-        cipher.InputBuffer = std::span<const uint8_t>(input);
-        cipher.SetInputLength(static_cast<uint16_t>(clear.size()));
-        cipher.OutputBuffer = std::span<uint8_t>(output);
-        cipher.SetKey(key);
-        cipher.Encrypt(false);
-        std::string hex;
-        BytesToHex(hex, 255, output.data(), cipher.InputLength());
-        return hex;
     }
 
     static std::string ReplyMessage(const radtest::TReply* reply) {
