@@ -328,9 +328,9 @@ int main(int argc, char** argv) {
             auto small = reporter.times.find("Layer" + std::string(operation) + "/1000/min_time:0.500");
             if (std::string(rows) == "1000000" && small != reporter.times.end())
                 scale = std::to_string(layer->second / small->second).substr(0, 5) + "x";
-            std::printf("%-16s %12s %12.0f %12.0f %11.2fx %14s  (raw rate %.2f of layer's: layer at %.0f%% of raw)\n",
+            std::printf("%-16s %12s %12.0f %12.0f %11.2fx %14s  (the layer's rate is %.0f%% of raw)\n",
                         operation, rows, layer->second, raw->second, layer->second / raw->second, scale.c_str(),
-                        raw->second / layer->second, 100.0 * raw->second / layer->second);
+                        100.0 * raw->second / layer->second);
         }
     }
     benchmark::Shutdown();
