@@ -121,6 +121,7 @@ struct Keys {
 struct Raw {
     Raw(const Fixture& fixture, const char* file, const char* sql) {
         Check(sqlite3_open_v2((fixture.Folder + file).c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr), handle);
+        sqlite3_exec(handle, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
         sqlite3_exec(handle, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(handle, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
         sqlite3_exec(handle, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
