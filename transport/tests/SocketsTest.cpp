@@ -3,17 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QAbstractEventDispatcher>
-#include <QEventLoop>
-#include <QTimer>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/win/tests/QtTestApp.h"
+#include "platform/win/testing/TestApplication.h"
 
 using transport::NoSocket;
 using transport::TSocket;
@@ -291,13 +287,7 @@ TEST_F(SocketsTest, BurstIsReceivedCompletelyInOrderWithOneNotificationPerDatagr
 
 TEST_F(SocketsTest, IdleListenerDoesNotWakeTheEventLoop) {
     StartUdpListener();
-    int wakeUps = 0;
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakeUps; });
-    QEventLoop idle;
-    QTimer::singleShot(200, &idle, &QEventLoop::quit);
-    idle.exec();
-    QAbstractEventDispatcher::instance()->disconnect();
-    EXPECT_LE(wakeUps, 3);  // the quitting timer's own, and none from the socket
+    EXPECT_LE(wintest::CountWakeUps(200), 3);  // the quitting timer's own, and none from the socket
 }
 
 TEST_F(SocketsTest, DatagramOverTheCapacityIsReportedAndTheNextOneStillArrives) {
@@ -441,7 +431,7 @@ TEST_F(SocketsTest, BlockingReceiveIsCancelledOnlyWhenTheTimeoutPasses) {
     for (const Case& c : cases) {
         reports.clear();
         sockets->SetTimeout(c.timeout);
-        QTimer::singleShot(1, [&] {
+        wintest::RunSoon([&] {
             rtl::AdvanceClock(c.clockMoves);
             win::ProcessMessages();
             if (!c.cancelled) SendTo(client, serverPort, "x");  // let the receive finish
@@ -473,7 +463,7 @@ TEST_F(SocketsTest, BlockTimeoutWithoutAHandlerShowsABoxAndGoesOn) {
     const winsock::SOCKET waiting = winsock::socket(winsock::AF_INET, winsock::SOCK_DGRAM, 0);
     const winsock::sockaddr_in a = Loopback(FreePort());
     winsock::bind(waiting, AsAddress(a), sizeof a);
-    QTimer::singleShot(1, [this] { win::SendMessage(sockets->WindowHandle(), win::WM_TIMER, 10, 0); });
+    wintest::RunSoon([this] { win::SendMessage(sockets->WindowHandle(), win::WM_TIMER, 10, 0); });
     char buffer[4];
     EXPECT_EQ(winsock::recvfrom(waiting, buffer, sizeof buffer, 0, nullptr, nullptr), winsock::SOCKET_ERROR);
     ASSERT_EQ(boxes.size(), 1u);
