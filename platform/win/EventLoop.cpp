@@ -221,7 +221,7 @@ private:
     OwnCallback ownCallback_;
     QTimer clock_;
     std::unordered_map<SocketWatch, std::unique_ptr<WatchEntry>> watches_;
-    SocketWatch lastWatch_ = NoSocketWatch;
+    SocketWatch lastWatch_ = kNoSocketWatch;
     std::vector<SocketWatch> runningWatches_;
     std::vector<std::unique_ptr<WatchEntry>> retired_;
     std::vector<NestedLoop*> nested_;

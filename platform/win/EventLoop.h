@@ -33,9 +33,9 @@ enum class SocketActivity {
     Writable,  // room to send, or a connection completed
 };
 
-// Names one watch; NoSocketWatch names none.
+// Names one watch; kNoSocketWatch names none.
 using SocketWatch = uint32_t;
-constexpr SocketWatch NoSocketWatch = 0;
+constexpr SocketWatch kNoSocketWatch = 0;
 
 // Called with the descriptor each time it is ready for what it is watched
 // for, while the watch is enabled. The callback may unwatch or disable its
@@ -49,7 +49,7 @@ using SocketCallback = std::function<void(int fd)>;
 // for each activity. Answers the watch.
 SocketWatch WatchSocket(int fd, SocketCallback callback, SocketActivity activity = SocketActivity::Readable);
 // Ends the watch: its callback is not called again. An unknown watch (or
-// NoSocketWatch) is ignored. Unwatch before closing the descriptor.
+// kNoSocketWatch) is ignored. Unwatch before closing the descriptor.
 void UnwatchSocket(SocketWatch watch);
 // Pauses (false) or resumes (true) the watch without ending it: a level
 // that is still ready when it resumes calls the callback again.

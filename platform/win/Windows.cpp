@@ -21,7 +21,7 @@ namespace {
 
 // Most messages one wake-up delivers before it lets the loop's other events
 // (watched descriptors, timers, painting) have their turn.
-constexpr size_t MessagesPerWakeUp = 1024;
+constexpr size_t kMessagesPerWakeUp = 1024;
 
 struct QueuedMessage {
     HWND window;
@@ -107,7 +107,7 @@ public:
     UINT StartTimer(HWND window, UINT id, UINT elapse, TIMERPROC callback) {
         if (window == nullptr) id = ++lastThreadTimerId_;
         WindowTimer& timer = timers_[TimerKey{window, id}];
-        timer.period = elapse == 0 ? ShortestTimerPeriod : elapse;
+        timer.period = elapse == 0 ? kShortestTimerPeriod : elapse;
         timer.due = GetTickCount() + timer.period;
         timer.callback = std::move(callback);
         ArmClockTimer();
@@ -313,7 +313,7 @@ void ProcessMessages() {
 
 namespace detail {
 
-void DeliverQueuedMessages() { Pump().Drain(MessagesPerWakeUp); }
+void DeliverQueuedMessages() { Pump().Drain(kMessagesPerWakeUp); }
 void CheckWindowTimers() { Pump().CheckTimers(); }
 
 }  // namespace detail

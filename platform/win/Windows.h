@@ -200,7 +200,7 @@ void ProcessMessages();
 // the id, or 0 for a handle that names no window. KillTimer also removes a
 // WM_TIMER of that timer that still waits in the queue.
 using TIMERPROC = std::function<void(HWND window, UINT message, UINT timerId, DWORD time)>;
-constexpr UINT ShortestTimerPeriod = 55;
+constexpr UINT kShortestTimerPeriod = 55;
 UINT SetTimer(HWND window, UINT timerId, UINT elapseMs, TIMERPROC callback = nullptr);
 bool KillTimer(HWND window, UINT timerId);
 

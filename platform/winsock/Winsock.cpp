@@ -28,15 +28,15 @@ public:
         return *this;
     }
 
-    bool Active() const { return watch_ != win::NoSocketWatch; }
+    bool Active() const { return watch_ != win::kNoSocketWatch; }
     void SetEnabled(bool enabled) const { win::SetSocketWatchEnabled(watch_, enabled); }
 
 private:
-    win::SocketWatch watch_ = win::NoSocketWatch;
+    win::SocketWatch watch_ = win::kNoSocketWatch;
 };
 
 // Large enough for any UDP datagram over IPv4.
-constexpr int LargestDatagram = 65536;
+constexpr int kLargestDatagram = 65536;
 
 struct HeldDatagram {
     bool present = false;
@@ -162,9 +162,9 @@ void OnReadable(SOCKET s) {
 // Reads the next datagram ahead into `held`. Answers false when none waits.
 bool ReadAhead(SocketEntry& entry) {
     HeldDatagram& held = entry.held;
-    if (held.bytes.empty()) held.bytes.resize(LargestDatagram);
+    if (held.bytes.empty()) held.bytes.resize(kLargestDatagram);
     int error = 0;
-    const int n = posixnet::ReceiveFrom(entry.fd, held.bytes.data(), LargestDatagram, false, false, held.length,
+    const int n = posixnet::ReceiveFrom(entry.fd, held.bytes.data(), kLargestDatagram, false, false, held.length,
                                         held.address, held.port, error);
     if (n < 0 && error == WSAEWOULDBLOCK) return false;
     held.present = true;

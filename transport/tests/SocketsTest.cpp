@@ -11,7 +11,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/testing/TestApplication.h"
 
-using transport::NoSocket;
+using transport::kNoSocket;
 using transport::TSocket;
 using transport::TSockets;
 
@@ -127,8 +127,8 @@ private:
 TEST_F(SocketsTest, ConstructionGivesTheDocumentedDefaults) {
     EXPECT_TRUE(sockets->NonBlocking());
     EXPECT_EQ(sockets->Timeout(), 30);
-    EXPECT_EQ(sockets->CurrentSocket, NoSocket);
-    EXPECT_EQ(sockets->ListenSocket(), NoSocket);
+    EXPECT_EQ(sockets->CurrentSocket, kNoSocket);
+    EXPECT_EQ(sockets->ListenSocket(), kNoSocket);
     EXPECT_EQ(sockets->SocketType(), 1);
     EXPECT_EQ(sockets->Protocol(), 0);
     EXPECT_TRUE(win::IsWindow(sockets->WindowHandle()));
@@ -143,7 +143,7 @@ TEST_F(SocketsTest, EmptyPortShowsNoPortSpecifiedAndMakesNoSocket) {
     EXPECT_EQ(boxes[0].text, "No Port Specified");
     EXPECT_EQ(boxes[0].caption, "WINSOCK ERROR");
     EXPECT_EQ(boxes[0].type, win::MB_OKCANCEL);
-    EXPECT_EQ(sockets->ListenSocket(), NoSocket);
+    EXPECT_EQ(sockets->ListenSocket(), kNoSocket);
     EXPECT_TRUE(reports.empty());
 }
 
@@ -158,7 +158,7 @@ TEST_F(SocketsTest, DatagramListenTracesEachStepInOrder) {
                        }));
     ASSERT_NE(sockets->ProtoEntry(), nullptr);
     EXPECT_STREQ(sockets->ProtoEntry()->p_name, "udp");
-    EXPECT_NE(sockets->ListenSocket(), NoSocket);
+    EXPECT_NE(sockets->ListenSocket(), kNoSocket);
     EXPECT_NE(sockets->ListenSocket(), 0);
 }
 
@@ -179,7 +179,7 @@ TEST_F(SocketsTest, PortThatIsNoNumberRaisesTheConversionError) {
     sockets->SetPort("radius");
     sockets->SetSocketType(2);
     EXPECT_THROW(sockets->SListen(), rtl::EConvertError);
-    EXPECT_EQ(sockets->ListenSocket(), NoSocket);
+    EXPECT_EQ(sockets->ListenSocket(), kNoSocket);
 }
 
 TEST_F(SocketsTest, PortHeldByAnotherSocketCannotBeBound) {
@@ -193,7 +193,7 @@ TEST_F(SocketsTest, PortHeldByAnotherSocketCannotBeBound) {
     } catch (const rtl::Exception& e) {
         EXPECT_EQ(e.Message(), "Unable to bind to port");
     }
-    EXPECT_NE(second.ListenSocket(), NoSocket);  // keeps the socket it made
+    EXPECT_NE(second.ListenSocket(), kNoSocket);  // keeps the socket it made
     // Once the port is free, the same component starts and drops the old socket.
     sockets->CancelListen();
     EXPECT_NO_THROW(second.SListen());

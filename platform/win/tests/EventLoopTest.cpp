@@ -87,7 +87,7 @@ TEST_F(EventLoopTest, WatchedDescriptorCallsBackAndItsMessagesArriveBeforeTheLoo
 TEST_F(EventLoopTest, DisabledWatchWaitsAndCallsAgainWhenEnabledWhileDataRemains) {
     Pipe pipe;
     int calls = 0;
-    SocketWatch watch = NoSocketWatch;
+    SocketWatch watch = kNoSocketWatch;
     watch = WatchSocket(pipe.ReadEnd(), [&](int) {
         ++calls;
         SetSocketWatchEnabled(watch, false);  // the byte stays unread
@@ -100,13 +100,13 @@ TEST_F(EventLoopTest, DisabledWatchWaitsAndCallsAgainWhenEnabledWhileDataRemains
     EXPECT_TRUE(RunNestedLoop([&] { return calls == 2; }));
     UnwatchSocket(watch);
     UnwatchSocket(watch);           // a second time is ignored
-    UnwatchSocket(NoSocketWatch);   // as is no watch at all
+    UnwatchSocket(kNoSocketWatch);   // as is no watch at all
 }
 
 TEST_F(EventLoopTest, WatchEndedInsideItsOwnCallbackIsNotCalledAgain) {
     Pipe pipe;
     int calls = 0;
-    SocketWatch watch = NoSocketWatch;
+    SocketWatch watch = kNoSocketWatch;
     watch = WatchSocket(pipe.ReadEnd(), [&](int) {
         ++calls;
         UnwatchSocket(watch);  // data still waits
