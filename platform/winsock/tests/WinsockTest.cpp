@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/EventLoop.h"
 #include "platform/win/testing/TestApplication.h"
 
 using namespace winsock;
@@ -324,6 +325,24 @@ TEST_F(WinsockTest, CancelledBlockingCallFailsWithInterrupted) {
     char buffer[8];
     EXPECT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEINTR);
+    EXPECT_FALSE(WSAIsBlocking());
+}
+
+TEST_F(WinsockTest, BlockingCallWaitingWhenTheProgramQuitsFailsWithInterrupted) {
+    uint16_t port = 0;
+    const SOCKET server = BoundUdp(port);
+    int result = 0, error = 0;
+    Notifications notes;
+    notes.onNotification = [&](win::TMessage&) {
+        char buffer[8];
+        result = recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr);
+        error = WSAGetLastError();
+    };
+    win::PostMessage(notes.window, win::WM_USER, 0, 0);
+    win::PostQuitMessage(0);
+    EXPECT_EQ(win::RunMessageLoop(), 0);
+    EXPECT_EQ(result, SOCKET_ERROR);
+    EXPECT_EQ(error, WSAEINTR);
     EXPECT_FALSE(WSAIsBlocking());
 }
 
