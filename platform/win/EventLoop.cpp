@@ -110,7 +110,7 @@ public:
         if (found == watches_.end()) return;
         std::unique_ptr<WatchEntry> entry = std::move(found->second);
         watches_.erase(found);
-        if (runningWatches_.empty()) return;  // no notifier is inside its activation
+        if (runningWatchCallbacks_ == 0) return;  // no notifier is inside its activation
         // The watch may be ending inside its own callback, which is still
         // running: the notifier goes from the loop, the callback when the
         // outermost callback of a watch has returned.
@@ -128,10 +128,9 @@ public:
         const auto found = watches_.find(watch);
         if (found == watches_.end()) return;
         WatchEntry& entry = *found->second;
-        runningWatches_.push_back(watch);
+        ++runningWatchCallbacks_;
         RunOwnCallback([&entry] { entry.callback(entry.fd); });
-        runningWatches_.pop_back();
-        if (runningWatches_.empty()) retired_.clear();
+        if (--runningWatchCallbacks_ == 0) retired_.clear();
     }
 
     // ---- loops
@@ -222,7 +221,7 @@ private:
     QTimer clock_;
     std::unordered_map<SocketWatch, std::unique_ptr<WatchEntry>> watches_;
     SocketWatch lastWatch_ = kNoSocketWatch;
-    std::vector<SocketWatch> runningWatches_;
+    int runningWatchCallbacks_ = 0;  // more than one when a callback runs a loop
     std::vector<std::unique_ptr<WatchEntry>> retired_;
     std::vector<NestedLoop*> nested_;
     QMetaObject::Connection aboutToBlock_;

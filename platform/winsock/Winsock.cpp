@@ -15,15 +15,15 @@ namespace winsock {
 
 namespace {
 
-// Ends a watch of the event loop when it goes.
-class ReadWatch {
+// A watch of the event loop, ended when this goes.
+class ScopedWatch {
 public:
-    ReadWatch() = default;
-    explicit ReadWatch(win::SocketWatch watch) : watch_(watch) {}
-    ~ReadWatch() { win::UnwatchSocket(watch_); }
-    ReadWatch(const ReadWatch&) = delete;
-    ReadWatch& operator=(const ReadWatch&) = delete;
-    ReadWatch& operator=(ReadWatch&& other) noexcept {
+    ScopedWatch() = default;
+    explicit ScopedWatch(win::SocketWatch watch) : watch_(watch) {}
+    ~ScopedWatch() { win::UnwatchSocket(watch_); }
+    ScopedWatch(const ScopedWatch&) = delete;
+    ScopedWatch& operator=(const ScopedWatch&) = delete;
+    ScopedWatch& operator=(ScopedWatch&& other) noexcept {
         std::swap(watch_, other.watch_);
         return *this;
     }
@@ -56,7 +56,7 @@ struct SocketEntry {
     win::HWND window = nullptr;
     win::UINT message = 0;
     long events = 0;
-    ReadWatch readWatch;
+    ScopedWatch readWatch;
     bool readNotificationPosted = false;  // no further one until recvfrom
     // The datagram read ahead to learn whether another one waits; the next
     // recvfrom hands it out.
@@ -206,10 +206,9 @@ int TakeHeldDatagram(SocketEntry& entry, char* buffer, int length, bool peek, in
 bool WaitForSocket(SOCKET s, int fd, win::SocketActivity activity) {
     BlockingCall& call = Layer().blocking;
     bool ready = false;
-    const win::SocketWatch watch = win::WatchSocket(fd, [&ready](int) { ready = true; }, activity);
+    const ScopedWatch watch(win::WatchSocket(fd, [&ready](int) { ready = true; }, activity));
     call = BlockingCall{true, false, s};
     win::RunNestedLoop([&] { return ready || call.cancelled; });
-    win::UnwatchSocket(watch);
     const bool interrupted = call.cancelled || !ready;
     call = BlockingCall{};
     if (interrupted) Fail(WSAEINTR);
@@ -410,9 +409,9 @@ int WSAAsyncSelect(SOCKET s, win::HWND window, win::UINT message, long events) {
     entry->message = message;
     entry->events = events;
     entry->readNotificationPosted = false;
-    entry->readWatch = ReadWatch();
+    entry->readWatch = ScopedWatch();
     if ((events & (FD_READ | FD_ACCEPT | FD_CLOSE)) != 0)
-        entry->readWatch = ReadWatch(win::WatchSocket(entry->fd, [s](int) { OnReadable(s); }));
+        entry->readWatch = ScopedWatch(win::WatchSocket(entry->fd, [s](int) { OnReadable(s); }));
     // A datagram read ahead waits in the layer, where the descriptor's
     // watch cannot see it: tell of it at once.
     if ((events & FD_READ) != 0 && entry->held.present) {
