@@ -10,7 +10,9 @@
 // while an inner one ran ends as soon as the inner one has returned.
 //
 // Everything runs on one thread; every callback below is called from the
-// loop, never from inside the call that registers it.
+// loop, never from inside the call that registers it. A QCoreApplication (or
+// QApplication) must exist first: the GUI layer's Application() makes one,
+// tests get one from platform/win/testing.
 //
 // What a program needs, in short:
 //   SetTimer / KillTimer        (Windows.h) periodic ticks
@@ -46,7 +48,8 @@ using SocketCallback = std::function<void(int fd)>;
 
 // Starts watching `fd` (a descriptor of the system, not a SOCKET of the
 // sockets layer); the watch starts enabled. A descriptor may have one watch
-// for each activity. Answers the watch.
+// for each activity: a library that asks for both (a transfer library's
+// multi interface, say) makes two. Answers the watch.
 SocketWatch WatchSocket(int fd, SocketCallback callback, SocketActivity activity = SocketActivity::Readable);
 // Ends the watch: its callback is not called again. An unknown watch (or
 // kNoSocketWatch) is ignored. Unwatch before closing the descriptor.
