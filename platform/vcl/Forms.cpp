@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 
 #include "platform/vcl/Backend.h"
+#include "platform/win/EventLoop.h"
 
 namespace vcl {
 
@@ -193,12 +193,7 @@ int TForm::ShowModal() {
     widget->setWindowModality(Qt::ApplicationModal);
     modal_ = true;
     Show();
-    if (modalResult_ == mrNone) {
-        QEventLoop loop;
-        quitModalLoop_ = [&loop] { loop.quit(); };
-        loop.exec();
-        quitModalLoop_ = nullptr;
-    }
+    win::RunNestedLoop([this] { return modalResult_ != mrNone; });
     modal_ = false;
     widget->setWindowModality(Qt::NonModal);
     widget->hide();

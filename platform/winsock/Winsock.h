@@ -4,9 +4,10 @@
 // - A SOCKET is a number of this layer's own table, never a descriptor:
 //   0 and INVALID_SOCKET name no socket at any time.
 // - A new socket is in blocking mode. A blocking call that has to wait runs
-//   the message loop (window messages and timers keep being handled) until
-//   the socket is ready or WSACancelBlockingCall cancels it; the cancelled
-//   call fails with WSAEINTR. One blocking call at a time: a second one,
+//   a nested loop of the windows layer (window messages and timers keep
+//   being handled) until the socket is ready or WSACancelBlockingCall
+//   cancels it; the cancelled call fails with WSAEINTR, as does a call that
+//   is waiting when the program ends its loops (PostQuitMessage). One blocking call at a time: a second one,
 //   from a message handled during the first, fails with WSAEINPROGRESS.
 // - WSAAsyncSelect switches the socket to non-blocking mode and posts the
 //   message (wParam = the socket, lParam = MAKELONG(event, 0)) when the socket

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include <string>
 #include <vector>
 
-#include "platform/win/tests/QtTestApp.h"
+#include "platform/win/EventLoop.h"
+#include "platform/win/testing/TestApplication.h"
 
 using namespace winsock;
 
@@ -322,17 +321,35 @@ TEST_F(WinsockTest, CancelledBlockingCallFailsWithInterrupted) {
     const SOCKET server = BoundUdp(port);
     EXPECT_EQ(WSACancelBlockingCall(), SOCKET_ERROR);  // nothing to cancel
     EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
-    QTimer::singleShot(0, [] { EXPECT_EQ(WSACancelBlockingCall(), 0); });
+    wintest::RunSoon([] { EXPECT_EQ(WSACancelBlockingCall(), 0); });
     char buffer[8];
     EXPECT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEINTR);
     EXPECT_FALSE(WSAIsBlocking());
 }
 
+TEST_F(WinsockTest, BlockingCallWaitingWhenTheProgramQuitsFailsWithInterrupted) {
+    uint16_t port = 0;
+    const SOCKET server = BoundUdp(port);
+    int result = 0, error = 0;
+    Notifications notes;
+    notes.onNotification = [&](win::TMessage&) {
+        char buffer[8];
+        result = recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr);
+        error = WSAGetLastError();
+    };
+    win::PostMessage(notes.window, win::WM_USER, 0, 0);
+    win::PostQuitMessage(0);
+    EXPECT_EQ(win::RunMessageLoop(), 0);
+    EXPECT_EQ(result, SOCKET_ERROR);
+    EXPECT_EQ(error, WSAEINTR);
+    EXPECT_FALSE(WSAIsBlocking());
+}
+
 TEST_F(WinsockTest, ClosingTheSocketOfAWaitingCallEndsTheCall) {
     uint16_t port = 0;
     const SOCKET server = BoundUdp(port);
-    QTimer::singleShot(0, [server] { EXPECT_EQ(closesocket(server), 0); });
+    wintest::RunSoon([server] { EXPECT_EQ(closesocket(server), 0); });
     char buffer[8];
     EXPECT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), SOCKET_ERROR);
     EXPECT_FALSE(WSAIsBlocking());
