@@ -74,7 +74,8 @@ QString InstalledFace(const std::string& name) {
 
 QFont ToQFont(const TFont& font) {
     QFont result(InstalledFace(font.Name));
-    result.setStyleHint(font.Pitch == fpFixed ? QFont::Monospace : QFont::SansSerif);
+    // The platform drew each character as it stands, with no ligatures.
+    result.setStyleHint(font.Pitch == fpFixed ? QFont::Monospace : QFont::SansSerif, QFont::PreferNoShaping);
     result.setPixelSize(PointsToPixels(DrawnPointSize(font)));
     result.setBold(font.Style & fsBold);
     result.setItalic(font.Style & fsItalic);
