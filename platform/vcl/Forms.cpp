@@ -1,12 +1,7 @@
 #include "platform/vcl/Forms.h"
 
-#include <QApplication>
-#include <QCursor>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QScreen>
-
 #include "platform/vcl/Backend.h"
+#include "platform/vcl/Menus.h"
 #include "platform/win/EventLoop.h"
 
 namespace vcl {
@@ -15,81 +10,13 @@ namespace {
 
 constexpr UINT CM_RELEASE = CM_BASE + 33;
 
-// The real message box of the windows layer: a modal Qt box whose buttons
-// and icon follow the type flags.
-int ShowQtMessageBox(HWND /*owner*/, const std::string& text, const std::string& caption, UINT type) {
-    QMessageBox box;
-    box.setWindowTitle(QString::fromStdString(caption));
-    box.setText(QString::fromStdString(text));
-    switch (type & win::MB_ICONMASK) {
-        case win::MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
-        case win::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case win::MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-        case win::MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-        default: break;
+// Frees the forms `owner` owns, last made first.
+void DestroyOwnedForms(rtl::TComponent& owner) {
+    for (int i = owner.ComponentCount() - 1; i >= 0; --i) {
+        if (i >= owner.ComponentCount()) continue;
+        if (auto* form = dynamic_cast<TForm*>(owner.Components(i))) form->Free();
     }
-    struct Choice {
-        QMessageBox::StandardButton button;
-        int answer;
-    };
-    std::vector<Choice> choices;
-    switch (type & win::MB_TYPEMASK) {
-        case win::MB_OKCANCEL: choices = {{QMessageBox::Ok, win::IDOK}, {QMessageBox::Cancel, win::IDCANCEL}}; break;
-        case win::MB_ABORTRETRYIGNORE:
-            choices = {{QMessageBox::Abort, win::IDABORT}, {QMessageBox::Retry, win::IDRETRY}, {QMessageBox::Ignore, win::IDIGNORE}};
-            break;
-        case win::MB_YESNOCANCEL:
-            choices = {{QMessageBox::Yes, win::IDYES}, {QMessageBox::No, win::IDNO}, {QMessageBox::Cancel, win::IDCANCEL}};
-            break;
-        case win::MB_YESNO: choices = {{QMessageBox::Yes, win::IDYES}, {QMessageBox::No, win::IDNO}}; break;
-        case win::MB_RETRYCANCEL: choices = {{QMessageBox::Retry, win::IDRETRY}, {QMessageBox::Cancel, win::IDCANCEL}}; break;
-        default: choices = {{QMessageBox::Ok, win::IDOK}}; break;
-    }
-    QMessageBox::StandardButtons buttons;
-    for (const Choice& choice : choices) buttons |= choice.button;
-    box.setStandardButtons(buttons);
-    size_t defaultIndex = ((type & win::MB_DEFMASK) >> 8);
-    if (defaultIndex < choices.size()) box.setDefaultButton(choices[defaultIndex].button);
-    int pressed = box.exec();
-    for (const Choice& choice : choices)
-        if (choice.button == pressed) return choice.answer;
-    return win::DefaultMessageBoxAnswer(type);
 }
-
-class FormBackend : public ControlBackend {
-public:
-    explicit FormBackend(TForm& form) : ControlBackend(form), form_(form) {}
-
-    void ApplyText() override {
-        if (widget_) widget_->setWindowTitle(QString::fromStdString(form_.Caption()));
-    }
-    void ApplyVisible() override {}
-    bool QueryClose() override { return form_.CloseQuery(); }
-
-    void ApplyFlags() {
-        if (!widget_) return;
-        bool wasVisible = widget_->isVisible();
-        Qt::WindowFlags flags = Qt::Window;
-        if (form_.BorderStyle() == bsNone) flags |= Qt::FramelessWindowHint;
-        else if (form_.BorderStyle() == bsDialog || form_.BorderStyle() == bsSingle) flags |= Qt::MSWindowsFixedSizeDialogHint;
-        if (form_.FormStyle() == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
-        if (form_.BorderIcons() == 0) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-        widget_->setWindowFlags(flags);
-        if (wasVisible) widget_->show();
-    }
-
-protected:
-    QWidget* MakeWidget(QWidget* parent) override {
-        QWidget* widget = ControlBackend::MakeWidget(parent);
-        widget_ = widget;
-        ApplyFlags();
-        ApplyText();
-        return widget;
-    }
-
-private:
-    TForm& form_;
-};
 
 }  // namespace
 
@@ -105,31 +32,76 @@ TForm::TForm(rtl::TComponent* owner) : TWinControl(owner) {
 }
 
 TForm::~TForm() {
-    if (OnDestroy) {
-        try {
-            OnDestroy(this);
-        } catch (...) {
-            HandleEventException();
-        }
-    }
+    DoDestroy();
+    if (menu_) menu_->SetForm(nullptr);
     if (Application().MainForm() == this) Application().SetMainForm(nullptr);
 }
 
-std::unique_ptr<ControlBackend> TForm::CreateBackend() { return std::make_unique<FormBackend>(*this); }
+void TForm::DoDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    // Forms this one owns go first, each with its own members still whole.
+    DestroyOwnedForms(*this);
+    if (!OnDestroy) return;
+    try {
+        OnDestroy(this);
+    } catch (...) {
+        HandleEventException();
+    }
+}
+
+void TForm::Free() {
+    DoDestroy();
+    delete this;
+}
+
+TForm* GetParentForm(TControl* control) {
+    while (control && control->Parent()) control = control->Parent();
+    return dynamic_cast<TForm*>(control);
+}
+
+TRect TForm::ClientRect() const { return Rect(0, 0, Width(), std::max(0, Height() - MenuBarHeight())); }
+
+int TForm::MenuBarHeight() const {
+    FormBackend* native = menu_ ? NativeForm() : nullptr;
+    return native ? native->MenuBarHeight() : 0;
+}
+
+void TForm::SetMenu(TMainMenu* value) {
+    if (value == menu_) return;
+    int clientHeight = ClientHeight();
+    if (menu_) menu_->SetForm(nullptr);
+    menu_ = value;
+    if (menu_) {
+        menu_->SetForm(this);
+        Backend().Widget();
+    }
+    if (FormBackend* native = NativeForm()) native->ApplyMenu();
+    SetHeight(clientHeight + MenuBarHeight());
+    Realign();
+}
+
+bool TForm::IsShortCut(uint16_t key, TShiftState shift) { return menu_ && menu_->IsShortCut(key, shift); }
+
+std::unique_ptr<ControlBackend> TForm::CreateBackend() { return MakeFormBackend(*this); }
+
+FormBackend* TForm::NativeForm() const {
+    return HasBackend() ? dynamic_cast<FormBackend*>(&const_cast<TForm*>(this)->Backend()) : nullptr;
+}
 
 void TForm::SetFormStyle(TFormStyle value) {
     formStyle_ = value;
-    if (HasBackend()) static_cast<FormBackend&>(Backend()).ApplyFlags();
+    if (FormBackend* native = NativeForm()) native->ApplyFlags();
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle value) {
     borderStyle_ = value;
-    if (HasBackend()) static_cast<FormBackend&>(Backend()).ApplyFlags();
+    if (FormBackend* native = NativeForm()) native->ApplyFlags();
 }
 
 void TForm::SetBorderIcons(int value) {
     borderIcons_ = value;
-    if (HasBackend()) static_cast<FormBackend&>(Backend()).ApplyFlags();
+    if (FormBackend* native = NativeForm()) native->ApplyFlags();
 }
 
 void TForm::SetActiveControl(TWinControl* control) {
@@ -142,7 +114,7 @@ void TForm::DoCreate() {
 }
 
 void TForm::Show() {
-    QWidget* widget = Backend().Widget();
+    Backend().Widget();
     if (!shownOnce_) {
         shownOnce_ = true;
         if (position_ == poScreenCenter) {
@@ -150,17 +122,13 @@ void TForm::Show() {
         }
     }
     SetVisible(true);
-    widget->show();
-    widget->activateWindow();
-    QApplication::setActiveWindow(widget);
+    NativeForm()->ShowWindow();
     if (activeControl_ && activeControl_->CanFocus()) activeControl_->SetFocus();
     if (OnShow) OnShow(this);
 }
 
 void TForm::BringToFront() {
-    if (!HasBackend() || !Backend().HasWidget()) return;
-    Backend().Widget()->raise();
-    Backend().Widget()->activateWindow();
+    if (FormBackend* native = NativeForm(); native && native->HasWidget()) native->BringToFront();
 }
 
 bool TForm::CloseQuery() {
@@ -179,24 +147,24 @@ bool TForm::CloseQuery() {
 }
 
 void TForm::Close() {
-    if (CloseQuery() && HasBackend() && Backend().HasWidget()) Backend().Widget()->hide();
+    if (!CloseQuery()) return;
+    if (FormBackend* native = NativeForm(); native && native->HasWidget()) native->HideWindow();
 }
 
 void TForm::SetModalResult(int value) {
     modalResult_ = value;
-    if (value != mrNone && quitModalLoop_) quitModalLoop_();
 }
 
 int TForm::ShowModal() {
     modalResult_ = mrNone;
-    QWidget* widget = Backend().Widget();
-    widget->setWindowModality(Qt::ApplicationModal);
+    auto& backend = dynamic_cast<FormBackend&>(Backend());
+    backend.SetModal(true);
     modal_ = true;
     Show();
     win::RunNestedLoop([this] { return modalResult_ != mrNone; });
     modal_ = false;
-    widget->setWindowModality(Qt::NonModal);
-    widget->hide();
+    backend.SetModal(false);
+    backend.HideWindow();
     SetVisible(false);
     if (OnHide) OnHide(this);
     return modalResult_;
@@ -205,9 +173,17 @@ int TForm::ShowModal() {
 void TForm::Release() { win::PostMessage(Handle(), CM_RELEASE, 0, 0); }
 
 void TForm::Dispatch(TMessage& message) {
-    if (message.Msg == CM_RELEASE) {
-        delete this;
-        return;
+    switch (message.Msg) {
+        case CM_RELEASE: Free(); return;
+        case CM_FOCUSCHANGED: activeControl_ = reinterpret_cast<TWinControl*>(message.LParam); return;
+        case CM_DIALOGKEY:
+            if (message.WParam == VK_TAB && !(message.LParam & ssCtrl)) {
+                SelectNext(activeControl_, !(message.LParam & ssShift), true);
+                message.Result = 1;
+                return;
+            }
+            break;
+        default: break;
     }
     TWinControl::Dispatch(message);
 }
@@ -219,19 +195,18 @@ void TForm::Resized() {
 
 // ---------------------------------------------------------------- TApplication
 
-void InstallDisplaySurface();
-
 TApplication::TApplication() : rtl::TComponent(nullptr) {
-    win::SetMessageBoxHandler(ShowQtMessageBox);
-    InstallDisplaySurface();
+    widgetset::InstallServices();
     win::SetApplicationExceptionHandler(
         [this](rtl::TObject* sender, std::exception_ptr error) { HandleException(sender, error); });
 }
 
+void TApplication::DestroyForms() { DestroyOwnedForms(*this); }
+
 TApplication::~TApplication() {
+    DestroyForms();
     win::SetApplicationExceptionHandler(nullptr);
-    win::SetMessageBoxHandler(nullptr);
-    win::SetDisplaySurfaceFactory(nullptr);
+    widgetset::RemoveServices();
 }
 
 void TApplication::HandleException(rtl::TObject* sender) { HandleException(sender, std::current_exception()); }
@@ -264,13 +239,13 @@ void TApplication::ProcessMessages() { win::ProcessMessages(); }
 
 void TApplication::Run() {
     if (mainForm_ && !mainForm_->Visible()) mainForm_->Show();
-    if (!terminated_) QApplication::exec();
+    if (!terminated_) win::RunMessageLoop();
     terminated_ = true;
 }
 
 void TApplication::Terminate() {
     terminated_ = true;
-    QCoreApplication::exit(0);
+    win::PostQuitMessage(0);
 }
 
 bool TApplication::HelpContext(int context) {
@@ -279,12 +254,7 @@ bool TApplication::HelpContext(int context) {
 }
 
 TApplication& Application() {
-    static int argc = 1;
-    static char name[] = "radius";
-    static char* argv[] = {name, nullptr};
-    // The Qt application lives as long as the process: widgets of objects
-    // that end at exit must still find it.
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    widgetset::EnsureApplication();
     static TApplication application;
     return application;
 }
@@ -293,21 +263,13 @@ TApplication& Application() {
 
 void TScreen::SetCursor(TCursor value) {
     if (value == cursor_) return;
-    if (cursor_ != crDefault) QGuiApplication::restoreOverrideCursor();
     cursor_ = value;
-    if (value == crHourGlass) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    else if (value != crDefault) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    widgetset::SetOverrideCursor(value);
 }
 
-int TScreen::Width() const {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().width() : 0;
-}
+int TScreen::Width() const { return widgetset::ScreenRect().Width(); }
 
-int TScreen::Height() const {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().height() : 0;
-}
+int TScreen::Height() const { return widgetset::ScreenRect().Height(); }
 
 TScreen& Screen() {
     Application();

@@ -18,7 +18,6 @@
 #include "platform/win/Display.h"
 
 class QImage;
-class QFont;
 
 namespace vcl {
 
@@ -131,6 +130,14 @@ public:
     void SetSize(int points) { Height = -(points * 96 + 36) / 72; }
 };
 
+// The point size a font is drawn at: the size its Height asks for, brought
+// down to the largest size the platform's raster face "MS Sans Serif" came
+// in (8, 10, 12, 14, 18, 24) for that face, and never below 8 points, so that
+// text stays legible. The face itself maps to an installed one of the same
+// kind (a sans face for "MS Sans Serif" and "Arial").
+int DrawnPointSize(const TFont& font);
+int PointsToPixels(int points);
+
 // Text drawing flags of DrawText.
 constexpr unsigned DT_LEFT = 0x0000;
 constexpr unsigned DT_CENTER = 0x0001;
@@ -206,9 +213,6 @@ private:
     TFont font_;
     TPoint penPos_;
 };
-
-// The Qt font for a TFont; for the backend and the canvas.
-QFont ToQFont(const TFont& font);
 
 // A picture held in memory. Loading reads BMP files (8-bit palette files
 // included) and the other formats Qt reads; saving writes by the extension.

@@ -2,10 +2,16 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/vcl/Controls.h"
 
 namespace vcl {
+
+class ButtonBackend;
+class EditBackend;
+class MemoBackend;
 
 class TCustomLabel : public TGraphicControl {
 public:
@@ -71,13 +77,16 @@ public:
     void Dispatch(TMessage& message) override;
     void DefaultHandler(TMessage& message) override;
 
+    // The backend reports a text the user typed.
+    void TextEdited(const std::string& text);
+
 protected:
     std::unique_ptr<ControlBackend> CreateBackend() override;
+    LRESULT DialogCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
     virtual void Change();
 
 private:
-    friend class EditBackend;
-    void TextEdited(const std::string& text);
+    EditBackend* NativeEdit();
     void Select(int start, int end);
 
     bool readOnly_ = false;
@@ -106,7 +115,7 @@ protected:
     void SetUpdateState(bool updating) override;
 
 private:
-    friend class MemoBackend;
+    friend class TMemo;
     void Changed(bool appendedLast);
     void ReplaceAll(const std::vector<std::string>& lines);
 
@@ -133,19 +142,74 @@ public:
     size_t Capacity() const { return capacity_; }
     void SetCapacity(size_t value) { capacity_ = value; }
     void Clear() { lines_->Clear(); }
+    // The selection, in characters of Text() (a line end counts two).
+    int SelStart();
+    int SelLength();
+    void SetSelStart(int value);
+    void SetSelLength(int value);
 
     TNotifyEvent OnChange;
+
+    // The backend reports the lines after the user edited them.
+    void LinesEdited(const std::vector<std::string>& lines);
+
+protected:
+    std::unique_ptr<ControlBackend> CreateBackend() override;
+    // A memo takes Enter for a new line, and Escape with it.
+    LRESULT DialogCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS; }
+
+private:
+    friend class TMemoStrings;
+    MemoBackend* NativeMemo();
+    void Select(int start, int length);
+
+    std::unique_ptr<TMemoStrings> lines_;
+    bool readOnly_ = false;
+    bool wordWrap_ = true;
+    size_t capacity_ = DefaultCapacity;
+    int selStart_ = 0;
+    int selLength_ = 0;
+};
+
+// A push button on the platform's button. Enter presses the form's default
+// button (unless another button has the focus), Escape its cancel button;
+// a click sets the form's ModalResult to the button's, then runs OnClick.
+class TButton : public TWinControl {
+public:
+    explicit TButton(rtl::TComponent* owner);
+
+    bool Default() const { return default_; }
+    void SetDefault(bool value);
+    bool Cancel() const { return cancel_; }
+    void SetCancel(bool value) { cancel_ = value; }
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int value) { modalResult_ = value; }
+    void Click() override;
+
+    void Dispatch(TMessage& message) override;
 
 protected:
     std::unique_ptr<ControlBackend> CreateBackend() override;
 
 private:
-    friend class TMemoStrings;
-    friend class MemoBackend;
-    std::unique_ptr<TMemoStrings> lines_;
-    bool readOnly_ = false;
-    bool wordWrap_ = true;
-    size_t capacity_ = DefaultCapacity;
+    // Enter presses this button: it has the focus, or it is the default
+    // button and no other button has the focus.
+    bool TakesEnter();
+
+    bool default_ = false;
+    bool cancel_ = false;
+    int modalResult_ = 0;
+};
+
+// A frame with a caption that groups controls.
+class TGroupBox : public TCustomControl {
+public:
+    explicit TGroupBox(rtl::TComponent* owner);
+    void Dispatch(TMessage& message) override;
+
+protected:
+    void Paint() override;
+    void AdjustClientRect(TRect& rect) override;
 };
 
 }  // namespace vcl
