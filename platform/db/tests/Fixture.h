@@ -41,6 +41,23 @@ inline TTableDef PetsDef() {
     return {"PETS.DB", {{"Owner", "INTEGER"}, {"Pet", "VARCHAR(10)"}}, {}, {{"OwnerIndex", {"Owner"}}}, durLog};
 }
 
+// REQLOG.DB, a log table keyed on `key`.
+inline TTableDef LogDef(std::vector<std::string> key) {
+    return {"REQLOG.DB",
+            {{"Time", "TIMESTAMP", true}, {"UserName", "VARCHAR(64)"}, {"RequestID", "INTEGER", true}},
+            std::move(key),
+            {},
+            durLog};
+}
+
+inline void AddLogRow(TTable& table, int request, int minute, const std::string& user) {
+    table.Insert();
+    table.FieldByName("Time").SetAsDateTime(rtl::EncodeDate(2027, 1, 1) + rtl::EncodeTime(10, minute, 0, 0));
+    table.FieldByName("UserName").SetAsString(user);
+    table.FieldByName("RequestID").SetAsInteger(request);
+    table.Post();
+}
+
 struct Person {
     int Id;
     const char* Name;

@@ -90,22 +90,6 @@ TEST_F(QueryTest, ParameterTextsAreValuesNeverStatement) {
     EXPECT_THROW(bad.ExecSQL(), EDatabaseError);
 }
 
-TTableDef LogDef(std::vector<std::string> key) {
-    return {"REQLOG.DB",
-            {{"Time", "TIMESTAMP", true}, {"UserName", "VARCHAR(64)"}, {"RequestID", "INTEGER", true}},
-            std::move(key),
-            {},
-            durLog};
-}
-
-void AddLogRow(TTable& table, int request, int minute, const char* user) {
-    table.Insert();
-    table.FieldByName("Time").SetAsDateTime(rtl::EncodeDate(2027, 1, 1) + rtl::EncodeTime(10, minute, 0, 0));
-    table.FieldByName("UserName").SetAsString(user);
-    table.FieldByName("RequestID").SetAsInteger(request);
-    table.Post();
-}
-
 TEST_F(DbTest, BatchMoveAppendUpdateAddsNewRowsAndUpdatesSameKeys) {
     TempFolder longTerm;
     CreateTableFile(folder.Path(), LogDef({"RequestID", "Time"}));
