@@ -1,12 +1,11 @@
 // The pending rows of a log table: rows posted since its last commit, kept in
 // <TABLE>.DB-pending and put into the table when it is next opened.
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <functional>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <set>
 
 #include "platform/db/tests/Fixture.h"
@@ -15,54 +14,6 @@ namespace db::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A child process that runs `body` with the write end of a pipe, then exits.
-class Child {
-public:
-    explicit Child(const std::function<void(int reportFd)>& body) {
-        int ends[2];
-        if (pipe(ends) != 0) throw std::runtime_error("no pipe");
-        pid_ = fork();
-        if (pid_ < 0) throw std::runtime_error("no fork");
-        if (pid_ == 0) {
-            close(ends[0]);
-            body(ends[1]);
-            _exit(0);
-        }
-        close(ends[1]);
-        readFd_ = ends[0];
-    }
-    ~Child() {
-        if (readFd_ >= 0) close(readFd_);
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    // The next number the child reported; false at the end of its reports.
-    bool Read(int& number) { return read(readFd_, &number, sizeof number) == static_cast<ssize_t>(sizeof number); }
-    // Waits for the child's end; true when it exited normally with status 0.
-    bool Exited() { return WaitForEnd() == 0; }
-    void Kill() { kill(pid_, SIGKILL); }
-    bool Killed() { return WaitForEnd() == -SIGKILL; }
-
-private:
-    int WaitForEnd() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        if (WIFSIGNALED(status)) return -WTERMSIG(status);
-        return WEXITSTATUS(status);
-    }
-
-    pid_t pid_ = -1;
-    int readFd_ = -1;
-};
-
-void Report(int fd, int number) {
-    if (write(fd, &number, sizeof number) != static_cast<ssize_t>(sizeof number)) _exit(3);
-}
 
 // Posts row `request` and reports it: its number when the Post returned, the
 // number negated when it failed.
@@ -86,6 +37,37 @@ void LimitFileSize(rlim_t bytes) {
     limit.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
 }
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Opens `fileName` in `folder`, posts `count` rows through `post` and is
+// killed before they are committed: they are left in its pending-rows file.
+void LeavePendingRows(const std::string& folder, const std::string& fileName, int count,
+                      const std::function<void(TTable&, int)>& post) {
+    Child child([&](int fd) {
+        TTable table(nullptr);
+        table.SetDatabaseName(folder);
+        table.SetTableName(fileName);
+        table.Open();
+        for (int request = 1; request <= count; ++request) post(table, request);
+        Report(fd, count);
+        pause();
+    });
+    int reported = 0;
+    ASSERT_TRUE(child.Read(reported));
+    child.Kill();
+    ASSERT_TRUE(child.Killed());
+    ASSERT_TRUE(fs::exists(folder + fileName + "-pending"));
+}
+
+void PostLogRow(TTable& table, int request) { AddLogRow(table, request, 0, "pending"); }
 
 std::set<int> RequestsIn(TTable& table) {
     std::set<int> requests;
@@ -168,6 +150,118 @@ TEST(PendingRowsTest, RowsPostedWhileTheDiskIsFullReachTheTableOnceThereIsSpace)
         std::set<int> kept = RequestsIn(table);
         EXPECT_EQ(kept, posted) << posted.size() << " posted, " << failed.size() << " failed, " << kept.size()
                                 << " in the table";
+    }
+}
+
+// A pending-rows file copied in from another table with as many columns:
+// its rows stay out of the table, the file stays as it is, the opener is told
+// of both files, and the table takes new rows as ever.
+TEST(PendingRowsTest, APendingFileOfAnotherTableIsLeftAsItIs) {
+    LogFolder log;
+    CreateTableFile(log.Path(), {"CHALLOG2.DB",
+                                 {{"TimeSent", "TIMESTAMP"}, {"Challenge", "VARCHAR(32)"}, {"RequestID", "INTEGER"}},
+                                 {},
+                                 {},
+                                 durLog});
+    LeavePendingRows(log.Path(), "CHALLOG2.DB", 10, [](TTable& table, int request) {
+        table.Insert();
+        table.FieldByName("Challenge").SetAsString("challenge");
+        table.FieldByName("RequestID").SetAsInteger(request);
+        table.Post();
+    });
+    const std::string foreign = FileBytes(log.Path() + "CHALLOG2.DB-pending");
+    WriteFileBytes(log.PendingPath(), foreign);
+    {
+        TTable table(nullptr);
+        log.Open(table);
+        EXPECT_EQ(table.RecordCount(), 0);
+        std::vector<std::string> warnings = table.TakeWarnings();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(log.PendingPath()), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find(log.TablePath() + " "), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("CHALLOG2"), std::string::npos) << warnings[0];
+        EXPECT_TRUE(table.TakeWarnings().empty());   // told once
+        PostLogRow(table, 1);
+    }
+    EXPECT_EQ(FileBytes(log.PendingPath()), foreign);
+    TTable table(nullptr);
+    log.Open(table);
+    EXPECT_EQ(RequestsIn(table), (std::set<int>{1}));
+}
+
+// A damaged pending-rows file: the rows that can be read go into the table,
+// the file is kept aside as it is (never over one kept before), and the
+// opener is told which rows came back and where the file is.
+TEST(PendingRowsTest, ADamagedPendingFileIsReportedAndKeptAside) {
+    // The rows take the file's bytes up to `end`.
+    struct Case {
+        const char* name;
+        std::string (*damage)(std::string bytes, size_t end);
+        bool someRowsKept;
+        const char* told;
+        bool earlierDamage;   // a file kept aside before is there already
+    };
+    const Case cases[] = {
+        {"cut in the middle of its rows", [](std::string bytes, size_t end) { return bytes.substr(0, end / 2); },
+         true, "cut short", false},
+        {"a row overwritten",
+         [](std::string bytes, size_t end) {
+             for (size_t i = end / 2; i < end / 2 + 8; ++i) bytes[i] = '\x55';
+             return bytes;
+         },
+         true, "overwritten", true},
+        {"random bytes",
+         [](std::string, size_t) {
+             std::mt19937 random(7);
+             std::string bytes(4096, '\0');
+             for (char& byte : bytes) byte = static_cast<char>(random());
+             return bytes;
+         },
+         false, "no row of it could be read", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogFolder log;
+        LeavePendingRows(log.Path(), "REQLOG.DB", 36, PostLogRow);
+        std::string bytes = FileBytes(log.PendingPath());
+        const size_t end = bytes.find_last_not_of('\0') + 1;
+        const std::string damaged = c.damage(bytes, end);
+        WriteFileBytes(log.PendingPath(), damaged);
+        const std::string aside = log.PendingPath() + (c.earlierDamage ? ".damaged-2" : ".damaged");
+        if (c.earlierDamage) WriteFileBytes(log.PendingPath() + ".damaged", "earlier");
+        {
+            TTable table(nullptr);
+            log.Open(table);
+            std::set<int> kept = RequestsIn(table);
+            std::vector<std::string> warnings = table.TakeWarnings();
+            ASSERT_EQ(warnings.size(), 1u);
+            const std::string& told = warnings[0];
+            EXPECT_NE(told.find(log.PendingPath() + " "), std::string::npos) << told;
+            EXPECT_NE(told.find(aside), std::string::npos) << told;
+            EXPECT_NE(told.find(c.told), std::string::npos) << told;
+            if (c.someRowsKept) {
+                // The rows before the damage, from the first on.
+                ASSERT_FALSE(kept.empty());
+                EXPECT_LT(kept.size(), 36u);
+                EXPECT_EQ(*kept.begin(), 1);
+                EXPECT_EQ(*kept.rbegin(), static_cast<int>(kept.size()));
+                EXPECT_NE(told.find(rtl::Format("the first %d of its 36 rows", static_cast<int>(kept.size()))),
+                          std::string::npos)
+                    << told;
+            } else {
+                EXPECT_TRUE(kept.empty());
+            }
+            PostLogRow(table, 100);
+        }
+        EXPECT_EQ(FileBytes(aside), damaged);
+        if (c.earlierDamage) {
+            EXPECT_EQ(FileBytes(log.PendingPath() + ".damaged"), "earlier");
+        }
+        EXPECT_FALSE(fs::exists(log.PendingPath()));
+        TTable table(nullptr);
+        log.Open(table);
+        EXPECT_TRUE(table.TakeWarnings().empty());
+        EXPECT_EQ(RequestsIn(table).count(100), 1u);
     }
 }
 
