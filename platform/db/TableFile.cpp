@@ -240,7 +240,8 @@ void TableFile::ReadDefinition() {
             std::string declared = type ? reinterpret_cast<const char*>(type) : "";
             column.Type = FieldTypeOf(declared, column.Size);
             column.Required = use.ColumnInt(3) != 0;
-            layout += (layout.empty() ? "" : ", ") + column.Name + " " + declared + (column.Required ? " NOT NULL" : "");
+            layout += (layout.empty() ? "" : ", ") + column.Name + " " + declared;
+            if (column.Required) layout += " NOT NULL";
             int keyPosition = static_cast<int>(use.ColumnInt(5));
             if (keyPosition > 0) keyOrder.emplace_back(keyPosition, static_cast<int>(columns_.size()));
             columns_.push_back(column);
@@ -377,18 +378,18 @@ void TableFile::PutBackPendingRows() {
     case Kind::kMissing:
         return;
     case Kind::kNotOurs:
-        warnings_.push_back("The pending rows in " + pendingPath + " are not those of " + path_ + " (" +
+        warnings_.push_back("The pending rows in " + pendingPath + " were not put into " + path_ + " (" +
                             found.Problem + "): the file is left as it is");
         return;
     case Kind::kDamaged: {
         PutIntoTable(found.Rows);
         std::string aside = pending_->SetAside();
-        std::string kept = found.CountedRows < 0
-                               ? "no row of it could be read"
-                               : rtl::Format("the first %d of its %d rows were put back into ", static_cast<int>(found.Rows.size()),
-                                             found.CountedRows) + path_;
-        warnings_.push_back("The pending rows in " + pendingPath + " are damaged (" + found.Problem + "): " + kept +
-                            "; the file is kept as " + aside);
+        std::string putBack = found.CountedRows < 0
+                                  ? "no row of it could be read"
+                                  : rtl::Format("the first %d of its %d rows were put back into %s",
+                                                static_cast<int>(found.Rows.size()), found.CountedRows, path_.c_str());
+        warnings_.push_back("The pending rows in " + pendingPath + " are damaged (" + found.Problem + "): " +
+                            putBack + "; the file is kept as " + aside);
         return;
     }
     case Kind::kWhole:
@@ -397,8 +398,10 @@ void TableFile::PutBackPendingRows() {
         } catch (const EDatabaseError& error) {
             // They wait for the first batch, as the rows of a batch that failed.
             if (!pending_->MapExisting()) throw;
-            warnings_.push_back(rtl::Format("%d pending rows in %s could not be put into the table yet: %s",
-                                            pending_->Count(), pendingPath.c_str(), error.Message().c_str()));
+            warnings_.push_back(rtl::Format("The %d pending rows in %s could not be put into %s yet (%s): they stay "
+                                            "pending",
+                                            pending_->Count(), pendingPath.c_str(), path_.c_str(),
+                                            error.Message().c_str()));
             return;
         }
         unlink(pendingPath.c_str());

@@ -29,13 +29,16 @@ bool PostAndReport(TTable& table, int request, int fd) {
     }
 }
 
-// Writes past `bytes` in any file fail from now on, as on a full disk.
-void LimitFileSize(rlim_t bytes) {
+// Writes past `bytes` in any file fail from now on, as on a full disk;
+// returns the limit there was.
+rlim_t LimitFileSize(rlim_t bytes) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t before = limit.rlim_cur;
     limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(6);
+    return before;
 }
 
 std::string FileBytes(const std::string& path) {
@@ -114,7 +117,7 @@ TEST(PendingRowsTest, RowsPostedWhileTheDiskIsFullReachTheTableOnceThereIsSpace)
                 log.Open(table);
                 int request = 1;
                 for (; request <= 70; ++request) PostAndReport(table, request, fd);
-                LimitFileSize(fs::file_size(log.TablePath() + "-wal"));
+                const rlim_t roomy = LimitFileSize(fs::file_size(log.TablePath() + "-wal"));
                 int failures = 0;
                 for (int i = 0; i < c.postsWhileFull && failures < 3; ++i, ++request)
                     if (!PostAndReport(table, request, fd)) ++failures;
@@ -123,7 +126,7 @@ TEST(PendingRowsTest, RowsPostedWhileTheDiskIsFullReachTheTableOnceThereIsSpace)
                     pause();
                 }
                 if (c.ending == kSpaceComesBack) {
-                    LimitFileSize(RLIM_INFINITY);
+                    LimitFileSize(roomy);
                     for (int i = 0; i < 5; ++i, ++request) PostAndReport(table, request, fd);
                 }
             }
