@@ -1,5 +1,6 @@
 // The pending rows of a log table: rows posted since its last commit, kept in
 // <TABLE>.DB-pending and put into the table when it is next opened.
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -91,11 +92,121 @@ public:
     }
 };
 
+using PendingRowsTest = DbTest;
+
+// A child posts rows and reports each Post that returned; it is killed at a
+// random moment. Every reported row must be in the file, which must be whole.
+// The rows go to a log file and to a file of the kind that holds users and
+// counters, each with the locking and journaling that its kind gets.
+TEST_F(PendingRowsTest, RowsPostedBeforeACrashSurviveIt) {
+    TTableDef counters = LogDef({"RequestID"});
+    counters.FileName = "COUNTERS.DB";
+    counters.Durability = durFull;
+    const std::vector<TTableDef> defs = {LogDef({"RequestID"}), counters};
+    for (const TTableDef& def : defs) CreateTableFile(folder.Path(), def);
+    Child child([&](int fd) {
+        TTable log(nullptr), full(nullptr);
+        Use(log, "REQLOG.DB");
+        Use(full, "COUNTERS.DB");
+        for (int request = 1; request < 1000000; ++request) {
+            AddLogRow(log, request, request % 60, "crash");
+            AddLogRow(full, request, request % 60, "crash");
+            Report(fd, request);
+        }
+    });
+    int lastPosted = 0, request = 0;
+    while (lastPosted < 500 && child.Read(request)) lastPosted = request;
+    child.Kill();
+    while (child.Read(request)) lastPosted = request;
+    ASSERT_TRUE(child.Killed());
+
+    for (const TTableDef& def : defs) {
+        SCOPED_TRACE(def.FileName);
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.Path() + def.FileName).c_str(), &raw), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &statement, nullptr);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok");
+        sqlite3_finalize(statement);
+        sqlite3_close(raw);
+
+        TTable table(nullptr);
+        Use(table, def.FileName);
+        EXPECT_GE(table.RecordCount(), lastPosted);
+        for (int posted : {1, lastPosted / 2, lastPosted}) EXPECT_TRUE(table.FindKey({posted})) << posted;
+        table.SetRange({1}, {lastPosted});  // every one of them, numbered 1 on
+        EXPECT_EQ(table.RecordCount(), lastPosted);
+    }
+}
+
+// Rows that were deleted or changed after they were posted stay so after a
+// crash: putting back the rows posted before it brings none of them back.
+TEST_F(PendingRowsTest, RowsChangedBeforeACrashStayChanged) {
+    struct Case {
+        const char* name;
+        void (*change)(TTable& table, const std::string& folder);
+        std::vector<int> rows;
+        const char* thirdUser;
+    };
+    const Case cases[] = {
+        {"emptied", [](TTable& table, const std::string&) { table.EmptyTable(); }, {11}, ""},
+        {"deleted by a query",
+         [](TTable&, const std::string& folder) {
+             TQuery query(nullptr);
+             query.SetDatabaseName(folder);
+             query.SQL().Add("Delete From ReqLog Where RequestID < 6");
+             query.ExecSQL();
+         },
+         {6, 7, 8, 9, 10, 11}, ""},
+        {"edited",
+         [](TTable& table, const std::string&) {
+             ASSERT_TRUE(table.FindKey({3}));
+             table.Edit();
+             table.FieldByName("UserName").SetAsString("changed");
+             table.Post();
+         },
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, "changed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder caseFolder;
+        CreateTableFile(caseFolder.Path(), LogDef({"RequestID"}));
+        Child child([&](int fd) {
+            TTable table(nullptr);
+            table.SetDatabaseName(caseFolder.Path());
+            table.SetTableName("REQLOG.DB");
+            table.Open();
+            for (int request = 1; request <= 10; ++request) AddLogRow(table, request, 0, "crash");
+            c.change(table, caseFolder.Path());
+            AddLogRow(table, 11, 0, "crash");
+            Report(fd, 1);
+            pause();
+        });
+        int done = 0;
+        ASSERT_TRUE(child.Read(done));
+        child.Kill();
+        ASSERT_TRUE(child.Killed());
+
+        TTable table(nullptr);
+        table.SetDatabaseName(caseFolder.Path());
+        table.SetTableName("REQLOG.DB");
+        table.Open();
+        std::vector<int> rows;
+        for (table.First(); !table.Eof(); table.Next()) rows.push_back(table.FieldByName("RequestID").AsInteger());
+        EXPECT_EQ(rows, c.rows);
+        if (*c.thirdUser) {
+            ASSERT_TRUE(table.FindKey({3}));
+            EXPECT_EQ(table.FieldByName("UserName").AsString(), c.thirdUser);
+        }
+    }
+}
+
 // The disk fills up while rows are posted (the log file cannot grow). Every
 // row whose Post returned reaches the table, whether space comes back before
 // the table is closed, the table is closed while the disk is still full, or
 // the program is killed then; no row whose Post failed appears.
-TEST(PendingRowsTest, RowsPostedWhileTheDiskIsFullReachTheTableOnceThereIsSpace) {
+TEST_F(PendingRowsTest, RowsPostedWhileTheDiskIsFullReachTheTableOnceThereIsSpace) {
     enum Ending { kSpaceComesBack, kClosedWhileFull, kKilledWhileFull };
     struct Case {
         const char* name;
@@ -159,7 +270,7 @@ TEST(PendingRowsTest, RowsPostedWhileTheDiskIsFullReachTheTableOnceThereIsSpace)
 // A pending-rows file copied in from another table with as many columns:
 // its rows stay out of the table, the file stays as it is, the opener is told
 // of both files, and the table takes new rows as ever.
-TEST(PendingRowsTest, APendingFileOfAnotherTableIsLeftAsItIs) {
+TEST_F(PendingRowsTest, APendingFileOfAnotherTableIsLeftAsItIs) {
     LogFolder log;
     CreateTableFile(log.Path(), {"CHALLOG2.DB",
                                  {{"TimeSent", "TIMESTAMP"}, {"Challenge", "VARCHAR(32)"}, {"RequestID", "INTEGER"}},
@@ -195,7 +306,7 @@ TEST(PendingRowsTest, APendingFileOfAnotherTableIsLeftAsItIs) {
 // A damaged pending-rows file: the rows that can be read go into the table,
 // the file is kept aside as it is (never over one kept before), and the
 // opener is told which rows came back and where the file is.
-TEST(PendingRowsTest, ADamagedPendingFileIsReportedAndKeptAside) {
+TEST_F(PendingRowsTest, ADamagedPendingFileIsReportedAndKeptAside) {
     // The rows take the file's bytes up to `end`.
     struct Case {
         const char* name;
