@@ -16,11 +16,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The width of the user names in the log with wide names: a few thousand of
+// its rows fill the room for pending rows.
+constexpr int kWideUserName = 250;
+
+TTableDef WideLogDef() {
+    TTableDef def = LogDef({"RequestID"});
+    def.Columns[1].Type = "VARCHAR(" + std::to_string(kWideUserName) + ")";
+    return def;
+}
+
 // Posts row `request` and reports it: its number when the Post returned, the
 // number negated when it failed.
 bool PostAndReport(TTable& table, int request, int fd) {
     try {
-        AddLogRow(table, request, 0, std::string(64, 'u'));
+        AddLogRow(table, request, 0, std::string(kWideUserName, 'u'));
         Report(fd, request);
         return true;
     } catch (const EDatabaseError&) {
@@ -82,7 +92,7 @@ std::set<int> RequestsIn(TTable& table) {
 // A folder with the log table REQLOG.DB.
 class LogFolder : public TempFolder {
 public:
-    LogFolder() { CreateTableFile(Path(), LogDef({"RequestID"})); }
+    explicit LogFolder(const TTableDef& def = LogDef({"RequestID"})) { CreateTableFile(Path(), def); }
     std::string TablePath() const { return Path() + "REQLOG.DB"; }
     std::string PendingPath() const { return TablePath() + "-pending"; }
     void Open(TTable& table) const {
@@ -215,13 +225,13 @@ TEST_F(PendingRowsTest, RowsPostedWhileTheDiskIsFullReachTheTableOnceThereIsSpac
     };
     const Case cases[] = {
         // Enough posts to fill the room for pending rows, so that some fail.
-        {"space comes back", kSpaceComesBack, 40000},
+        {"space comes back", kSpaceComesBack, 20000},
         {"closed while full", kClosedWhileFull, 300},
         {"killed while full", kKilledWhileFull, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LogFolder log;
+        LogFolder log(WideLogDef());
         Child child([&](int fd) {
             {
                 TTable table(nullptr);
