@@ -268,6 +268,24 @@ TEST_F(PendingRowsTest, RowsPostedWhileTheDiskIsFullReachTheTableOnceThereIsSpac
         if (c.ending == kSpaceComesBack) {
             EXPECT_FALSE(failed.empty());
         }
+        if (c.ending == kKilledWhileFull) {
+            // Opened again while the disk is still full: the rows stay pending
+            // until the table is closed with room again, and the opener is told.
+            Child reopen([&](int fd) {
+                const rlim_t roomy = LimitFileSize(fs::file_size(log.TablePath() + "-wal"));
+                TTable table(nullptr);
+                log.Open(table);
+                std::vector<std::string> warnings = table.TakeWarnings();
+                bool told = warnings.size() == 1 && warnings[0].find(log.PendingPath()) != std::string::npos &&
+                            warnings[0].find("stay pending") != std::string::npos;
+                Report(fd, told ? 1 : 0);
+                LimitFileSize(roomy);
+            });
+            int told = 0;
+            ASSERT_TRUE(reopen.Read(told));
+            EXPECT_EQ(told, 1);
+            ASSERT_TRUE(reopen.Exited());
+        }
 
         TTable table(nullptr);
         log.Open(table);
