@@ -133,8 +133,9 @@ public:
     // After a failed statement: a batch that SQLite rolled back with it is
     // gone, and its rows wait for the next batch.
     void RecoverBatch();
-    // True when `statement` changes the file and rows are pending that must
-    // reach the table first.
+    // True when `statement` changes the file while rows are pending (in the
+    // open batch or left by one that failed): they must reach the table
+    // first. The batch's own inserts aside.
     bool EndsBatch(sqlite3_stmt* statement) const {
         if (!batch_ && (pending_ == nullptr || pending_->Count() == 0)) return false;
         return statement != batchInsert_ && statement != putBackInsert_ && !sqlite3_stmt_readonly(statement);
