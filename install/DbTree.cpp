@@ -16,7 +16,13 @@ namespace install {
 namespace {
 
 void MakeFolder(const std::string& path) {
-    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) rtl::RaiseInOutError(errno);
+    if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return;
+    try {
+        rtl::RaiseOpenError(errno, path);
+    } catch (rtl::EInOutError& error) {
+        error.SetMessage("Cannot make folder " + path + ": " + error.Message());
+        throw;
+    }
 }
 
 // Writes the first rows of a table that was just made.

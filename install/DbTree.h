@@ -10,7 +10,8 @@ namespace install {
 
 // Creates what is missing under programFolder/db and never touches a file that
 // is there already. Returns the paths of the files it made. Raises
-// db::EDatabaseError (or rtl::EInOutError for a folder) naming what failed.
+// db::EDatabaseError (or rtl::EInOutError for a folder, "Cannot make folder
+// <path>: Path not found") naming what failed.
 std::vector<std::string> MakeDbTree(const std::string& programFolder);
 
 }  // namespace install

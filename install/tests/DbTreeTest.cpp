@@ -78,6 +78,16 @@ TEST_F(DbTreeTest, NeverOverwritesAFileThatIsThere) {
     EXPECT_TRUE(MakeDbTree(program_).empty());
 }
 
+TEST_F(DbTreeTest, AMissingProgramFolderIsNamed) {
+    const std::string missing = program_ + "missing/";
+    try {
+        MakeDbTree(missing);
+        FAIL() << "made a tree in a missing folder";
+    } catch (const rtl::EInOutError& error) {
+        EXPECT_EQ(error.Message(), "Cannot make folder " + missing + "db/: Path not found");
+    }
+}
+
 TEST_F(DbTreeTest, ErrorTextsCoverEveryEngineCode) {
     MakeDbTree(program_);
     db::TTable texts(nullptr);

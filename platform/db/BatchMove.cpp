@@ -73,29 +73,26 @@ void TBatchMove::Execute() {
         throw EDatabaseError("Tables " + from.FileName() + " and " + to.FileName() + " share no field");
 
     movedCount_ = 0;
-    to.Execute("BEGIN IMMEDIATE");
-    try {
-        StatementUse read(from.Statement("SELECT " + selectList + " FROM " + from.QuotedTable() + " ORDER BY rowid"),
-                          from);
-        sqlite3_stmt* write = to.Statement(WriteStatement(to, mode_));
-        while (read.Step()) {
-            StatementUse use(write, to);
-            int position = 0;
-            for (size_t i = 0; i < columns.size(); ++i) {
-                TValue value;
-                if (sourceColumn[i] >= 0) value = read.Column(position++);
-                use.Bind(static_cast<int>(i) + 1,
-                         ConvertForColumn(value, columns[i].Type, columns[i].Size,
-                                          ColumnRef{columns[i].Name, to.FileName()}));
-            }
-            use.Step();
-            if (sqlite3_changes(to.Handle()) > 0) ++movedCount_;
+    // Rows still pending in either file reach their table first, so that the
+    // source's rows are all moved and the destination's keep their rowids.
+    from.CommitBatch();
+    to.CommitBatch();
+    Transaction transaction(to, "moving rows", Transaction::Start::kImmediate);
+    StatementUse read(from.Statement("SELECT " + selectList + " FROM " + from.QuotedTable() + " ORDER BY rowid"), from);
+    sqlite3_stmt* write = to.Statement(WriteStatement(to, mode_));
+    while (read.Step()) {
+        StatementUse use(write, to);
+        int position = 0;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            TValue value;
+            if (sourceColumn[i] >= 0) value = read.Column(position++);
+            use.Bind(static_cast<int>(i) + 1, ConvertForColumn(value, columns[i].Type, columns[i].Size,
+                                                               ColumnRef{columns[i].Name, to.FileName()}));
         }
-        to.Execute("COMMIT");
-    } catch (...) {
-        sqlite3_exec(to.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        use.Step();
+        if (sqlite3_changes(to.Handle()) > 0) ++movedCount_;
     }
+    transaction.Commit();
     if (destination_->Active()) destination_->Refresh();
 }
 

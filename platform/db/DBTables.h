@@ -136,6 +136,14 @@ public:
 
     // The table's file, as found in its folder.
     std::string FilePath() const;
+    // What opening the table's file found and could not mend, for the program
+    // to log once it has opened the table: pending rows of a log table that
+    // could not all be put back (the damaged pending-rows file is kept aside,
+    // as "<TABLE>.DB-pending.damaged"), a pending-rows file of another table
+    // (left as it is), or pending rows that must wait for room on the disk.
+    // Each text names the files and the rows, and is given once, to the first
+    // table object on the file that asks; none when all was well.
+    std::vector<std::string> TakeWarnings();
     std::string DisplayName() const override;
 
     // Called by the master's data source when the master row changed.

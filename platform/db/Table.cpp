@@ -73,6 +73,11 @@ std::string TTable::FilePath() const {
     return rtl::IncludeTrailingPathDelimiter(FolderName()) + tableName_;
 }
 
+std::vector<std::string> TTable::TakeWarnings() {
+    if (!file_) return {};
+    return file_->TakeWarnings();
+}
+
 std::string TTable::DisplayName() const { return file_ ? file_->FileName() : tableName_; }
 
 // ---- opening and the index

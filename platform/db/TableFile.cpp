@@ -1,8 +1,6 @@
 #include "platform/db/TableFile.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,79 +34,17 @@ std::string UpperText(std::string text) {
     return text;
 }
 
-// How long a writer waits for another process's lock before it reports the
-// table as locked.
-constexpr int BusyTimeoutMs = 5000;
+// How long opening a file waits for another process to let go of it. A
+// program that holds a table holds it for as long as it runs, so a longer wait
+// only delays the message; this one covers a program that is closing it.
+constexpr int kBusyTimeoutMs = 250;
 // The file's user_version that marks a log table (see TDurability).
-constexpr int LogTableVersion = 1;
+constexpr int kLogTableVersion = 1;
 // Rows of a log file committed together. A commit writes whole pages, so one
 // per row costs far more than the row itself.
-constexpr int BatchRows = 64;
-
-// The pending rows of a file live in a mapping of its pending-rows file: the
-// number of the open batch, then its rows. A row is [payload length][checksum]
-// [payload], the payload the batch's number, the rowid, the number of values
-// and each value as a tag and its bytes. The rows end at the first one that
-// fails its length or checksum or belongs to another batch.
-constexpr size_t PendingAreaSize = 1 << 20;
-enum ValueTag : uint8_t { tagNull, tagInteger, tagReal, tagText };
-
-void PutBytes(std::string& out, const void* bytes, size_t count) {
-    out.append(static_cast<const char*>(bytes), count);
-}
-
-template <class T>
-void Put(std::string& out, T value) {
-    PutBytes(out, &value, sizeof value);
-}
-
-template <class T>
-bool Take(const char*& at, const char* end, T& value) {
-    if (static_cast<size_t>(end - at) < sizeof value) return false;
-    std::memcpy(&value, at, sizeof value);
-    at += sizeof value;
-    return true;
-}
-
-uint32_t Checksum(const char* bytes, size_t count) {
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < count; ++i) hash = (hash ^ static_cast<uint8_t>(bytes[i])) * 16777619u;
-    return hash;
-}
-
-// Reads one pending row of batch `batch`; false at the end of the batch's rows.
-bool TakeRow(const char*& at, const char* end, uint64_t batch, int64_t& rowId, std::vector<TValue>& values) {
-    uint32_t length = 0, checksum = 0;
-    if (!Take(at, end, length) || !Take(at, end, checksum)) return false;
-    if (length == 0 || static_cast<size_t>(end - at) < length || Checksum(at, length) != checksum) return false;
-    const char* payload = at;
-    const char* payloadEnd = at + length;
-    at = payloadEnd;
-    uint64_t rowBatch = 0;
-    uint16_t count = 0;
-    if (!Take(payload, payloadEnd, rowBatch) || rowBatch != batch) return false;
-    if (!Take(payload, payloadEnd, rowId) || !Take(payload, payloadEnd, count)) return false;
-    values.assign(count, TValue{});
-    for (TValue& value : values) {
-        uint8_t tag = tagNull;
-        if (!Take(payload, payloadEnd, tag)) return false;
-        if (tag == tagInteger) {
-            int64_t number = 0;
-            if (!Take(payload, payloadEnd, number)) return false;
-            value = number;
-        } else if (tag == tagReal) {
-            double number = 0;
-            if (!Take(payload, payloadEnd, number)) return false;
-            value = number;
-        } else if (tag == tagText) {
-            uint32_t size = 0;
-            if (!Take(payload, payloadEnd, size) || static_cast<size_t>(payloadEnd - payload) < size) return false;
-            value = std::string(payload, size);
-            payload += size;
-        }
-    }
-    return true;
-}
+constexpr int kBatchRows = 64;
+constexpr const char* kWritingBatch = "writing a batch of rows";
+constexpr const char* kPuttingBack = "putting pending rows into the table";
 
 }  // namespace
 
@@ -230,14 +166,14 @@ std::shared_ptr<TableFile> TableFile::Open(const std::string& path) {
     }
     std::shared_ptr<TableFile> file(new TableFile(key, handle));
     file->ReadDefinition();
-    file->ReplayPendingRows();
+    file->PutBackPendingRows();
     files[key] = file;
     return file;
 }
 
 TableFile::TableFile(std::string path, sqlite3* db) : path_(std::move(path)), db_(db) {
     fileName_ = rtl::ExtractFileName(path_);
-    sqlite3_busy_timeout(db_, BusyTimeoutMs);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
 }
 
@@ -245,11 +181,12 @@ TableFile::~TableFile() {
     try {
         CommitBatch();
         // Nothing is pending after the last commit: the pending-rows file goes.
-        if (pending_ != nullptr) unlink(pendingPath_.c_str());
+        if (pending_ != nullptr) pending_->Remove();
     } catch (const EDatabaseError&) {
         // The rows stay pending, to be put into the table at the next open.
     }
-    if (pending_ != nullptr) munmap(pending_, PendingAreaSize);
+    batch_.reset();
+    pending_.reset();
     for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
     sqlite3_close(db_);
     auto& files = OpenFiles();
@@ -270,13 +207,13 @@ void TableFile::ReadDefinition() {
         int rc = sqlite3_prepare_v2(db_,
             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
             -1, &raw, nullptr);
-        if (rc != SQLITE_OK) throw EDatabaseError("Not a table file: " + path_ + ": " + sqlite3_errmsg(db_));
+        if (rc != SQLITE_OK) FailOpening(rc);
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
         while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
             if (!tableName_.empty()) throw EDatabaseError("More than one table in " + path_);
             tableName_ = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
         }
-        if (rc != SQLITE_DONE) throw EDatabaseError("Not a table file: " + path_ + ": " + sqlite3_errmsg(db_));
+        if (rc != SQLITE_DONE) FailOpening(rc);
         if (tableName_.empty()) throw EDatabaseError("No table in " + path_);
     }
     quotedTable_ = QuoteName(tableName_);
@@ -287,22 +224,24 @@ void TableFile::ReadDefinition() {
         if (use.Step()) version = static_cast<int>(use.ColumnInt(0));
     }
     Execute("PRAGMA journal_mode = WAL");
-    Execute(version == LogTableVersion ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
-    batches_ = version == LogTableVersion;
-    pendingPath_ = path_ + "-pending";
+    Execute(version == kLogTableVersion ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
     // Reads through a memory map: a seek in a large table then costs page
     // lookups in memory instead of a read call per page.
     Execute("PRAGMA mmap_size = 268435456");
 
     std::vector<std::pair<int, int>> keyOrder;   // (position in key, column)
+    std::string layout;   // "TABLE(Name TYPE, ...)", as a pending-rows file names its table
     {
         StatementUse use(Statement("PRAGMA table_info(" + quotedTable_ + ")"), *this);
         while (use.Step()) {
             ColumnInfo column;
             column.Name = reinterpret_cast<const char*>(sqlite3_column_text(use.Handle(), 1));
             const unsigned char* type = sqlite3_column_text(use.Handle(), 2);
-            column.Type = FieldTypeOf(type ? reinterpret_cast<const char*>(type) : "", column.Size);
+            std::string declared = type ? reinterpret_cast<const char*>(type) : "";
+            column.Type = FieldTypeOf(declared, column.Size);
             column.Required = use.ColumnInt(3) != 0;
+            layout += (layout.empty() ? "" : ", ") + column.Name + " " + declared;
+            if (column.Required) layout += " NOT NULL";
             int keyPosition = static_cast<int>(use.ColumnInt(5));
             if (keyPosition > 0) keyOrder.emplace_back(keyPosition, static_cast<int>(columns_.size()));
             columns_.push_back(column);
@@ -314,6 +253,16 @@ void TableFile::ReadDefinition() {
     for (auto& [position, column] : keyOrder) primary.Columns.push_back(column);
     indexes_.push_back(primary);
     ReadIndexes();
+    if (version == kLogTableVersion)
+        pending_ = std::make_unique<PendingRowsFile>(path_ + "-pending", tableName_ + "(" + layout + ")");
+}
+
+void TableFile::FailOpening(int rc) const {
+    if ((rc & 0xff) == SQLITE_BUSY) throw EDatabaseError("Table is in use by another program: " + path_);
+    const std::string folder = rtl::ExtractFilePath(path_);
+    if (access(folder.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS))
+        throw EDatabaseError("Cannot open table " + path_ + ": the folder " + folder + " is read-only");
+    throw EDatabaseError("Not a table file: " + path_ + ": " + sqlite3_errmsg(db_));
 }
 
 void TableFile::ReadIndexes() {
@@ -364,133 +313,149 @@ void TableFile::Execute(const std::string& sql) {
     }
 }
 
-bool TableFile::MapPendingRows(bool create) {
-    if (pending_ != nullptr) return true;
-    int fd = open(pendingPath_.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
-    if (fd < 0) return false;
-    // The blocks are reserved now: a full disk must fail here, not when a row
-    // is written into the mapping.
-    void* area = MAP_FAILED;
-    if (posix_fallocate(fd, 0, PendingAreaSize) == 0)
-        area = mmap(nullptr, PendingAreaSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
-    if (area == MAP_FAILED) return false;
-    pending_ = static_cast<char*>(area);
-    std::memcpy(&batchNumber_, pending_, sizeof batchNumber_);
-    return true;
-}
+// ---- batches and pending rows
 
 void TableFile::OpenBatch(sqlite3_stmt* insert) {
-    if (batchOpen_ && insert == batchInsert_) return;
-    CommitBatch();
+    if (batch_ && insert == batchInsert_) return;
+    if (batch_) CommitBatch();
     // Without a place for pending rows, each row is committed on its own.
-    if (!MapPendingRows(true)) return;
-    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) Fail(rc, "starting a batch");
-    batchOpen_ = true;
+    if (!pending_->MapNew()) return;
+    auto batch = std::make_unique<Transaction>(*this, kWritingBatch);
+    // Rows left pending by a batch that failed come first, under their own
+    // rowids, before a new row can take one of them.
+    InsertPendingRows(pending_->Rows());
+    batch_ = std::move(batch);
     batchInsert_ = insert;
     batchRows_ = 0;
-    pendingUsed_ = sizeof batchNumber_;
 }
 
 void TableFile::KeepBatchedRow(int64_t rowId, const std::vector<TValue>& values) {
-    if (!batchOpen_) return;
-    record_.assign(2 * sizeof(uint32_t), '\0');
-    Put(record_, batchNumber_);
-    Put(record_, rowId);
-    Put(record_, static_cast<uint16_t>(values.size()));
-    for (const TValue& value : values) {
-        if (const auto* i = std::get_if<int64_t>(&value)) {
-            Put(record_, tagInteger);
-            Put(record_, *i);
-        } else if (const auto* d = std::get_if<double>(&value)) {
-            Put(record_, tagReal);
-            Put(record_, *d);
-        } else if (const auto* text = std::get_if<std::string>(&value)) {
-            Put(record_, tagText);
-            Put(record_, static_cast<uint32_t>(text->size()));
-            PutBytes(record_, text->data(), text->size());
-        } else {
-            Put(record_, tagNull);
-        }
-    }
-    const uint32_t length = static_cast<uint32_t>(record_.size() - 2 * sizeof(uint32_t));
-    const uint32_t checksum = Checksum(record_.data() + 2 * sizeof(uint32_t), length);
-    std::memcpy(record_.data(), &length, sizeof length);
-    std::memcpy(record_.data() + sizeof length, &checksum, sizeof checksum);
-    // A row that does not fit among the pending rows is made safe by committing now.
-    if (pendingUsed_ + record_.size() > PendingAreaSize) {
+    if (!batch_) return;
+    if (!pending_->Append(rowId, values)) {
+        // No room among the pending rows: the row is safe once committed, and
+        // its Post fails when it cannot be.
         CommitBatch();
         return;
     }
-    std::memcpy(pending_ + pendingUsed_, record_.data(), record_.size());
-    pendingUsed_ += record_.size();
-    if (++batchRows_ >= BatchRows) CommitBatch();
+    if (++batchRows_ < kBatchRows) return;
+    try {
+        CommitBatch();
+    } catch (const EDatabaseError&) {
+        // The rows stay pending; the next batch writes them again.
+    }
 }
 
 void TableFile::CommitBatch() {
-    if (!batchOpen_) return;
-    batchOpen_ = false;
-    batchInsert_ = nullptr;
-    batchRows_ = 0;
-    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        ReplayPendingRows();
+    if (batch_) {
+        std::unique_ptr<Transaction> batch = std::move(batch_);
+        batchInsert_ = nullptr;
+        batchRows_ = 0;
+        batch->Commit();
+    } else if (pending_ != nullptr && pending_->Count() > 0) {
+        PutIntoTable(pending_->Rows());   // rows left by a batch that failed
+    } else {
         return;
     }
-    VoidPendingRows();
-}
-
-void TableFile::VoidPendingRows() {
-    // Rows carry their batch's number: a new number leaves every kept row out.
-    ++batchNumber_;
-    std::memcpy(pending_, &batchNumber_, sizeof batchNumber_);
+    pending_->Clear();
 }
 
 void TableFile::RecoverBatch() {
-    if (!batchOpen_ || !sqlite3_get_autocommit(db_)) return;
-    batchOpen_ = false;
+    if (!batch_ || !sqlite3_get_autocommit(db_)) return;
+    batch_.reset();
     batchInsert_ = nullptr;
     batchRows_ = 0;
-    try {
-        ReplayPendingRows();
-    } catch (const EDatabaseError&) {
-        // They stay pending for the next open.
+}
+
+// Puts the rows of the pending-rows file found at the open into the table. A
+// file that is damaged is kept aside once its readable rows are in; one of
+// another table is left as it is.
+void TableFile::PutBackPendingRows() {
+    using Kind = PendingFileContents::Kind;
+    if (pending_ == nullptr) return;
+    PendingFileContents found = pending_->Read();
+    const std::string& pendingPath = pending_->Path();
+    switch (found.Found) {
+    case Kind::kMissing:
+        return;
+    case Kind::kNotOurs:
+        warnings_.push_back("The pending rows in " + pendingPath + " were not put into " + path_ + " (" +
+                            found.Problem + "): the file is left as it is");
+        return;
+    case Kind::kDamaged: {
+        PutIntoTable(found.Rows);
+        std::string aside = pending_->SetAside();
+        std::string putBack = found.CountedRows < 0
+                                  ? "no row of it could be read"
+                                  : rtl::Format("the first %d of its %d rows were put back into %s",
+                                                static_cast<int>(found.Rows.size()), found.CountedRows, path_.c_str());
+        warnings_.push_back("The pending rows in " + pendingPath + " are damaged (" + found.Problem + "): " +
+                            putBack + "; the file is kept as " + aside);
+        return;
+    }
+    case Kind::kWhole:
+        try {
+            PutIntoTable(found.Rows);
+        } catch (const EDatabaseError& error) {
+            // They wait for the first batch, as the rows of a batch that failed.
+            if (!pending_->MapExisting()) throw;
+            warnings_.push_back(rtl::Format("The %d pending rows in %s could not be put into %s yet (%s): they stay "
+                                            "pending",
+                                            pending_->Count(), pendingPath.c_str(), path_.c_str(),
+                                            error.Message().c_str()));
+            return;
+        }
+        unlink(pendingPath.c_str());
+        return;
     }
 }
 
-// Puts the pending rows into the table, each under its own rowid; a row that
-// is there already (its batch committed just before a crash) is skipped.
-void TableFile::ReplayPendingRows() {
-    if (!batches_ || !MapPendingRows(false)) return;
-    std::string names = "rowid", marks = "?";
-    for (const ColumnInfo& column : columns_) {
-        names += ", " + QuoteName(column.Name);
-        marks += ", ?";
-    }
-    sqlite3_stmt* insert = Statement("INSERT OR IGNORE INTO " + quotedTable_ + " (" + names + ") VALUES (" + marks + ")");
-    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) Fail(rc, "putting pending rows into the table");
-    try {
-        const char* at = pending_ + sizeof batchNumber_;
-        const char* end = pending_ + PendingAreaSize;
-        int64_t rowId = 0;
-        std::vector<TValue> values;
-        while (TakeRow(at, end, batchNumber_, rowId, values)) {
-            if (values.size() != columns_.size()) continue;
-            StatementUse use(insert, *this);
-            use.Bind(1, int64_t{rowId});
-            for (size_t i = 0; i < values.size(); ++i) use.Bind(static_cast<int>(i) + 2, values[i]);
-            use.Step();
+void TableFile::PutIntoTable(const std::vector<PendingRow>& rows) {
+    if (rows.empty()) return;
+    Transaction transaction(*this, kPuttingBack);
+    InsertPendingRows(rows);
+    transaction.Commit();
+}
+
+// Inserts pending rows, each under its own rowid, in the open transaction; a
+// row that is there already (its batch committed just before a crash) is
+// skipped.
+void TableFile::InsertPendingRows(const std::vector<PendingRow>& rows) {
+    if (rows.empty()) return;
+    if (putBackInsert_ == nullptr) {
+        std::string names = "rowid", marks = "?";
+        for (const ColumnInfo& column : columns_) {
+            names += ", " + QuoteName(column.Name);
+            marks += ", ?";
         }
-        rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) Fail(rc, "putting pending rows into the table");
-    } catch (...) {
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        putBackInsert_ =
+            Statement("INSERT OR IGNORE INTO " + quotedTable_ + " (" + names + ") VALUES (" + marks + ")");
     }
-    VoidPendingRows();
+    for (const PendingRow& row : rows) {
+        StatementUse use(putBackInsert_, *this);
+        use.Bind(1, int64_t{row.RowId});
+        for (size_t i = 0; i < row.Values.size(); ++i) use.Bind(static_cast<int>(i) + 2, row.Values[i]);
+        use.Step();
+    }
+}
+
+// ---- Transaction
+
+Transaction::Transaction(TableFile& file, const char* purpose, Start start) : file_(file), purpose_(purpose) {
+    int rc = sqlite3_exec(file_.Handle(), start == Start::kImmediate ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr,
+                          nullptr);
+    if (rc != SQLITE_OK) file_.Fail(rc, purpose_);
+}
+
+Transaction::~Transaction() {
+    // SQLite may have rolled it back already, after a failed statement.
+    if (open_ && !sqlite3_get_autocommit(file_.Handle()))
+        sqlite3_exec(file_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::Commit() {
+    int rc = sqlite3_exec(file_.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) file_.Fail(rc, purpose_);
+    open_ = false;
 }
 
 void TableFile::Fail(int rc, const std::string& what) const {

@@ -12,9 +12,11 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/db/DB.h"
+#include "platform/db/PendingRows.h"
 
 namespace db {
 
@@ -51,10 +53,31 @@ private:
     TableFile& file_;
 };
 
+// A transaction on a table file: begun when made, and rolled back when it
+// goes out of scope uncommitted (an exception on the way, a failed commit).
+class Transaction {
+public:
+    enum class Start { kDeferred, kImmediate };
+    // `purpose` names the work in error messages ("writing a batch of rows").
+    Transaction(class TableFile& file, const char* purpose, Start start = Start::kDeferred);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Raises EDBEngineError naming the table when the commit fails.
+    void Commit();
+
+private:
+    TableFile& file_;
+    const char* purpose_;
+    bool open_ = true;
+};
+
 class TableFile {
 public:
     // The shared file at `path`; raises EDatabaseError naming it when it does
-    // not exist or holds no table.
+    // not exist or holds no table, when another program holds it, or when its
+    // folder is read-only. A log file's pending rows are put back into it.
     static std::shared_ptr<TableFile> Open(const std::string& path);
     // Finds `fileName` in `folder` case-insensitively; raises EDatabaseError
     // "Table does not exist: <folder>/<fileName>" when it is not there.
@@ -88,34 +111,44 @@ public:
     // DBIERR_KEYVIOL), naming the table.
     [[noreturn]] void Fail(int rc, const std::string& what) const;
 
+    // What opening the file found and could not mend (see TTable::TakeWarnings);
+    // each text is given once.
+    std::vector<std::string> TakeWarnings() { return std::exchange(warnings_, {}); }
+
     // A log file commits the rows inserted into it in batches. Each row is also
-    // written into a shared mapping of the file's pending-rows file (the path
-    // with "-pending") before its Post returns, where the kernel keeps it
-    // through a crash of the program; the pending rows are voided when their
-    // batch commits, and put into the table when the file is opened after a
-    // crash. Any other change to the file commits the open batch first.
-    bool BatchesInserts() const { return batches_; }
+    // kept in the file's pending-rows file (PendingRows.h) before its Post
+    // returns, and stays there until it is in the table: a batch whose commit
+    // fails leaves its rows pending, and the next batch (or the close, or the
+    // next open after a crash) writes them again. Any other change to the file
+    // commits the pending rows first, and fails when they cannot be written.
+    bool BatchesInserts() const { return pending_ != nullptr; }
     // Before the insert statement `insert` runs: opens a batch when none is open.
     void OpenBatch(sqlite3_stmt* insert);
     // After the insert: keeps the row as a pending row; a full batch commits.
+    // Raises EDBEngineError when the row could be neither kept nor committed.
     void KeepBatchedRow(int64_t rowId, const std::vector<TValue>& values);
-    // Commits the open batch, if any.
+    // Commits the open batch and every row still pending; raises
+    // EDBEngineError when they could not be written (they stay pending).
     void CommitBatch();
     // After a failed statement: a batch that SQLite rolled back with it is
-    // written again from the pending rows.
+    // gone, and its rows wait for the next batch.
     void RecoverBatch();
-    // True when `statement` changes the file and is not the open batch's insert.
+    // True when `statement` changes the file while rows are pending (in the
+    // open batch or left by one that failed): they must reach the table
+    // first. The batch's own inserts aside.
     bool EndsBatch(sqlite3_stmt* statement) const {
-        return batchOpen_ && statement != batchInsert_ && !sqlite3_stmt_readonly(statement);
+        if (!batch_ && (pending_ == nullptr || pending_->Count() == 0)) return false;
+        return statement != batchInsert_ && statement != putBackInsert_ && !sqlite3_stmt_readonly(statement);
     }
 
 private:
     TableFile(std::string path, sqlite3* db);
     void ReadDefinition();
     void ReadIndexes();
-    bool MapPendingRows(bool create);
-    void ReplayPendingRows();
-    void VoidPendingRows();
+    [[noreturn]] void FailOpening(int rc) const;
+    void PutBackPendingRows();
+    void PutIntoTable(const std::vector<PendingRow>& rows);
+    void InsertPendingRows(const std::vector<PendingRow>& rows);
 
     std::string path_;
     std::string fileName_;
@@ -126,16 +159,13 @@ private:
     std::vector<IndexInfo> indexes_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::map<std::array<int64_t, 5>, sqlite3_stmt*> cursorStatements_;
+    std::vector<std::string> warnings_;
 
-    bool batches_ = false;
-    bool batchOpen_ = false;
-    sqlite3_stmt* batchInsert_ = nullptr;
-    int batchRows_ = 0;
-    std::string pendingPath_;
-    char* pending_ = nullptr;   // the mapping of the pending-rows file
-    size_t pendingUsed_ = 0;
-    uint64_t batchNumber_ = 0;
-    std::string record_;   // the pending row being written
+    std::unique_ptr<PendingRowsFile> pending_;   // log files only
+    std::unique_ptr<Transaction> batch_;         // the open batch
+    sqlite3_stmt* batchInsert_ = nullptr;        // the statement that the open batch's rows are inserted by
+    sqlite3_stmt* putBackInsert_ = nullptr;      // the statement that puts pending rows back
+    int batchRows_ = 0;                          // rows posted in the open batch
 };
 
 // "name" with inner quotes doubled: an identifier for a statement.

@@ -2,9 +2,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,55 @@ private:
     std::string path_;
 };
 
+// A child process that runs `body` with the write end of a pipe, then exits.
+class Child {
+public:
+    explicit Child(const std::function<void(int reportFd)>& body) {
+        int ends[2];
+        if (pipe(ends) != 0) throw std::runtime_error("no pipe for a child process");
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("no child process");
+        if (pid_ == 0) {
+            close(ends[0]);
+            body(ends[1]);
+            _exit(0);
+        }
+        close(ends[1]);
+        readFd_ = ends[0];
+    }
+    ~Child() {
+        if (readFd_ >= 0) close(readFd_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The next number the child reported; false at the end of its reports.
+    bool Read(int& number) { return read(readFd_, &number, sizeof number) == static_cast<ssize_t>(sizeof number); }
+    // Waits for the child's end; true when it exited normally with status 0.
+    bool Exited() { return WaitForEnd() == 0; }
+    void Kill() { kill(pid_, SIGKILL); }
+    bool Killed() { return WaitForEnd() == -SIGKILL; }
+
+private:
+    int WaitForEnd() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        if (WIFSIGNALED(status)) return -WTERMSIG(status);
+        return WEXITSTATUS(status);
+    }
+
+    pid_t pid_ = -1;
+    int readFd_ = -1;
+};
+
+// Reports `number` to the test from a child process.
+inline void Report(int fd, int number) {
+    if (write(fd, &number, sizeof number) != static_cast<ssize_t>(sizeof number)) _exit(3);
+}
+
 // People(Id key, Name, City, Age) with index CityIndex on City, and
 // Pets(Owner, Pet) with index OwnerIndex on Owner.
 inline TTableDef PeopleDef() {
@@ -39,6 +93,23 @@ inline TTableDef PeopleDef() {
 
 inline TTableDef PetsDef() {
     return {"PETS.DB", {{"Owner", "INTEGER"}, {"Pet", "VARCHAR(10)"}}, {}, {{"OwnerIndex", {"Owner"}}}, durLog};
+}
+
+// REQLOG.DB, a log table keyed on `key`.
+inline TTableDef LogDef(std::vector<std::string> key) {
+    return {"REQLOG.DB",
+            {{"Time", "TIMESTAMP", true}, {"UserName", "VARCHAR(64)"}, {"RequestID", "INTEGER", true}},
+            std::move(key),
+            {},
+            durLog};
+}
+
+inline void AddLogRow(TTable& table, int request, int minute, const std::string& user) {
+    table.Insert();
+    table.FieldByName("Time").SetAsDateTime(rtl::EncodeDate(2027, 1, 1) + rtl::EncodeTime(10, minute, 0, 0));
+    table.FieldByName("UserName").SetAsString(user);
+    table.FieldByName("RequestID").SetAsInteger(request);
+    table.Post();
 }
 
 struct Person {
