@@ -12,7 +12,7 @@ namespace console {
 
 TMgrForm* MgrForm = nullptr;
 engine::TAttDefHead AttDefList;
-transport::TSocket RequestSocket = transport::NoSocket;
+transport::TSocket RequestSocket = transport::kNoSocket;
 bool Running = false;
 uint16_t PacketLength = 1024;
 uint8_t AlarmType = 0;

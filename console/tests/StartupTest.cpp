@@ -35,7 +35,7 @@ TEST_F(ConsoleTest, AMissingTableLeavesTheProgramRunningWithoutListeningAndSaysS
                                  "If you are unable to resolve this conflict, contact", "Technical support."}));
     EXPECT_FALSE(HasLine("Setting Up RADIUS UDP Port"));
     EXPECT_FALSE(console::Running);
-    EXPECT_EQ(window.Sockets1->ListenSocket(), transport::NoSocket);
+    EXPECT_EQ(window.Sockets1->ListenSocket(), transport::kNoSocket);
     // The tables before the missing one opened and stay open.
     EXPECT_TRUE(window.NASTBL->Active());
     EXPECT_FALSE(window.AllAtkTBL->Active());

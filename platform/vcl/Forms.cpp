@@ -1,11 +1,9 @@
 #include "platform/vcl/Forms.h"
 
-// ShowModal still runs its own Qt loop; it moves onto the windows layer's
-// nested loop, and then this unit needs no Qt header.
-#include <QEventLoop>
 #include <QWidget>
 
 #include "platform/vcl/Backend.h"
+#include "platform/win/EventLoop.h"
 
 namespace vcl {
 
@@ -114,12 +112,7 @@ int TForm::ShowModal() {
     widget->setWindowModality(Qt::ApplicationModal);
     modal_ = true;
     Show();
-    if (modalResult_ == mrNone) {
-        QEventLoop loop;
-        quitModalLoop_ = [&loop] { loop.quit(); };
-        loop.exec();
-        quitModalLoop_ = nullptr;
-    }
+    win::RunNestedLoop([this] { return modalResult_ != mrNone; });
     modal_ = false;
     widget->setWindowModality(Qt::NonModal);
     widget->hide();
