@@ -123,7 +123,6 @@ public:
     // The lines of the log window, as the processor writes them.
     rtl::TStrings& LogLines();
 
-protected:
     // Starting and stopping both listeners, as the tool-bar buttons do.
     void StartListening();
     void StopListening();

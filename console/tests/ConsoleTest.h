@@ -20,6 +20,13 @@
 #include "platform/win/Windows.h"
 
 bool InOwnNetwork();
+// UDP on the loopback address (plain descriptors): BindUdp answers -1 when the
+// port is taken; ReceiveUdp does not wait.
+int BindUdp(uint16_t port);
+uint16_t FreeUdpPort();
+void SendUdp(int fd, uint16_t port, const std::vector<uint8_t>& bytes);
+bool ReceiveUdp(int fd, std::vector<uint8_t>& bytes);
+void CloseUdp(int fd);
 
 namespace consoletest {
 

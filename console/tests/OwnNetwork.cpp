@@ -51,3 +51,57 @@ const bool ownNetwork = [] {
 }  // namespace
 
 bool InOwnNetwork() { return ownNetwork; }
+
+// ---- a UDP client on the loopback address
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+}  // namespace
+
+int BindUdp(uint16_t port) {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address = Loopback(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+uint16_t FreeUdpPort() {
+    int fd = BindUdp(0);
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+void SendUdp(int fd, uint16_t port, const std::vector<uint8_t>& bytes) {
+    sockaddr_in address = Loopback(port);
+    sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+}
+
+bool ReceiveUdp(int fd, std::vector<uint8_t>& bytes) {
+    bytes.resize(65536);
+    ssize_t got = recv(fd, bytes.data(), bytes.size(), 0);
+    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return got >= 0;
+}
+
+void CloseUdp(int fd) { close(fd); }
