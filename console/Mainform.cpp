@@ -49,7 +49,13 @@ TMgrForm::TMgrForm(rtl::TComponent* owner, const TMgrFormSettings& settings)
     CreateComponents();
     OnCreate = [this](rtl::TObject* sender) { FormCreate(sender); };
     OnDestroy = [this](rtl::TObject* sender) { FormDestroy(sender); };
-    DoCreate();
+    // An error that escapes start-up goes to the application's exception
+    // handling; the window still opens when the message loop starts.
+    try {
+        DoCreate();
+    } catch (...) {
+        vcl::Application().HandleException(this);
+    }
 }
 
 TMgrForm::~TMgrForm() {
@@ -100,6 +106,7 @@ void TMgrForm::CreateComponents() {
     Memo1->SetParent(this);
     Memo1->SetAlign(vcl::alClient);
     Memo1->SetReadOnly(true);
+    Memo1->SetColor(vcl::clWindow);
     vcl::TFont memoFont = Memo1->Font();
     memoFont.Name = "MS Sans Serif";
     memoFont.Color = vcl::clBlack;

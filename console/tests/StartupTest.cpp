@@ -203,3 +203,25 @@ TEST_F(ConsoleTest, TheStoredServerPasswordIsPutInForceWithoutAsking) {
 
 }  // namespace
 }  // namespace consoletest
+
+namespace consoletest {
+namespace {
+
+// Writes pictures/mainwindow.png in the build tree, for a person to look at.
+TEST_F(ConsoleTest, TheMainWindowRendersWithItsToolBarLogAndStatusBar) {
+    console::TMgrForm& window = Start();
+    win::ProcessMessages();
+    vcl::TBitmap picture;
+    window.PaintTo(picture);
+    EXPECT_EQ(picture.Width(), 591);
+    EXPECT_EQ(picture.Height(), 377);
+    std::filesystem::create_directories("pictures");
+    picture.SaveToFile("pictures/mainwindow.png");
+    EXPECT_EQ(window.Panel1->Height(), 35);
+    EXPECT_EQ(window.EStatusBar1->Top(), 377 - 20);
+    EXPECT_EQ(window.Memo1->Top(), 35);
+    EXPECT_EQ(window.Memo1->Height(), 377 - 35 - 20);
+}
+
+}  // namespace
+}  // namespace consoletest
