@@ -133,8 +133,11 @@ TEST_F(DispatchTest, AStartWithTheXtacacsPortTakenLeavesNeitherListenerOpenAndAL
     int radiusFree = BindUdp(radiusPort);
     EXPECT_GE(radiusFree, 0);
     CloseUdp(radiusFree);
+    EXPECT_TRUE(window.StopAuthButton->Down());
+    EXPECT_FALSE(window.GoAuthButton->Down());
     CloseUdp(holder);
-    window.StartListening();
+    window.GoAuthButton->SetDown(true);
+    window.GoAuthButtonClick(nullptr);
     EXPECT_TRUE(console::Running);
     EXPECT_EQ(window.Caption(), "Ostrel Radius Server:  ReActivated!");
     EXPECT_FALSE(Exchange(Request(0), radiusPort).empty());
@@ -142,8 +145,11 @@ TEST_F(DispatchTest, AStartWithTheXtacacsPortTakenLeavesNeitherListenerOpenAndAL
 
 TEST_F(DispatchTest, StoppingClosesBothListeners) {
     console::TMgrForm& window = Start();
-    window.StopListening();
+    window.StopAuthButton->SetDown(true);
+    window.StopAuthButtonClick(nullptr);
+    window.StopAuthButtonClick(nullptr);  // a second press changes nothing
     EXPECT_FALSE(console::Running);
+    EXPECT_FALSE(window.GoAuthButton->Down());
     EXPECT_EQ(window.Caption(), "Ostrel Radius Server:  InActive!");
     for (uint16_t port : {radiusPort, uint16_t{49}}) {
         int fd = BindUdp(port);

@@ -51,6 +51,8 @@ TEST_F(ConsoleTest, SettingsOfTheFileReachTheProcessorAndTheListeners) {
     WriteSetting("MISC", "AlarmType", "259");  // the low 8 bits: 3
     console::TMgrForm& window = Start();
     EXPECT_EQ(window.Sockets1->Port(), "1812");
+    EXPECT_EQ(window.GoAuthButton->Hint(), "Restart Radius Authentication on Port 1812");
+    EXPECT_EQ(window.StopAuthButton->Hint(), "Stop Radius Authentication on Port 1812");
     EXPECT_EQ(console::PacketLength, 4464);
     EXPECT_EQ(window.RadAuthenticate->AttackThreshold, 5);
     EXPECT_EQ(window.RadAuthenticate->AttackCheckTime, 12);
