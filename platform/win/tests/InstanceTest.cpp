@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/win/Instance.h"
-#include "platform/win/tests/QtTestApp.h"
+#include "platform/win/testing/TestApplication.h"
 
 namespace {
 
