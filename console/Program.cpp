@@ -1,0 +1,57 @@
+#include "console/Program.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "console/Mainform.h"
+#include "platform/rtl/ProgramFolder.h"
+#include "platform/win/Instance.h"
+
+namespace console {
+
+namespace {
+
+// Without a screen (Qt's offscreen platform) the log also goes to standard
+// output, so that an operator on a terminal sees it.
+bool RunsWithoutScreen() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform != nullptr && std::string(platform).rfind("offscreen", 0) == 0;
+}
+
+// A later start's request: a visible window comes to the top where it is, a
+// hidden one is shown. Nothing on this path may end the program.
+void ShowMainWindow() {
+    try {
+        if (MgrForm == nullptr) return;
+        if (MgrForm->Visible()) MgrForm->BringToFront();
+        else MgrForm->Show();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+bool ClaimProgramFolder(const std::string& programFolder) {
+    if (win::ActivatePreviousInstance(programFolder)) return false;
+    if (win::ListenForLaterInstances(programFolder, ShowMainWindow)) return true;
+    // Another start took the name meanwhile; or no local socket could be
+    // made at all, and then this instance runs without the lookup.
+    return !win::ActivatePreviousInstance(programFolder);
+}
+
+int ProgramMain() {
+    vcl::TApplication& application = vcl::Application();
+    if (!ClaimProgramFolder(rtl::ProgramFolder())) return 0;
+    application.SetTitle("DUZO Dizara Vorude");
+    TMgrFormSettings settings;
+    settings.EchoLogLines = RunsWithoutScreen();
+    auto window = std::make_unique<TMgrForm>(nullptr, settings);
+    application.SetMainForm(window.get());
+    application.Run();
+    window.reset();
+    win::StopListeningForLaterInstances();
+    return 0;
+}
+
+}  // namespace console
