@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 #include "ciphers/Blowunit.h"
 #include "engine/AddressText.h"
@@ -10,6 +9,7 @@
 #include "engine/MessageAuth.h"
 #include "platform/db/DBTables.h"
 #include "platform/rtl/DateFormat.h"
+#include "platform/rtl/ProgramFolder.h"
 
 namespace engine {
 
@@ -28,12 +28,7 @@ TRad_AUTH_REQ::~TRad_AUTH_REQ() {
     std::fill(ServerPassword.begin(), ServerPassword.end(), '\0');
 }
 
-std::string TRad_AUTH_REQ::BlockedIPFileName() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "blockip.txt";
-    return (program.parent_path() / "blockip.txt").string();
-}
+std::string TRad_AUTH_REQ::BlockedIPFileName() { return rtl::ProgramFolder() + "blockip.txt"; }
 
 void TRad_AUTH_REQ::LoadBlockedIPList(const std::string& path) {
     try {

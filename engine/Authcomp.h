@@ -178,7 +178,7 @@ public:
     // Loads the blocked addresses, one a line; a missing or unreadable file
     // leaves the list empty.
     void LoadBlockedIPList(const std::string& path);
-    // "blockip.txt" in the folder of the running program.
+    // "blockip.txt" in the program folder.
     static std::string BlockedIPFileName();
 
 private:

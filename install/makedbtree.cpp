@@ -1,8 +1,9 @@
-// makedbtree <program folder>: makes the db/ tree of a new installation in
-// the program folder, leaving every file that is there already as it is.
+// makedbtree <program folder>: makes the db/ tree and the installation file
+// of a new installation in the program folder, leaving every file that is
+// there already as it is.
 #include <cstdio>
 
-#include "install/DbTree.h"
+#include "install/InstallFile.h"
 #include "platform/rtl/SysUtils.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        for (const std::string& path : install::MakeDbTree(argv[1])) std::printf("made %s\n", path.c_str());
+        for (const std::string& path : install::MakeProgramFolder(argv[1])) std::printf("made %s\n", path.c_str());
     } catch (const rtl::Exception& error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.Message().c_str());
         return 1;

@@ -134,6 +134,11 @@ public:
     // Deletes every row of the table.
     void EmptyTable();
 
+    // Closes the table and lets go of its file. The file itself, and with it
+    // the program's hold on it, closes once no other object holds it (a clean
+    // close commits the rows still pending); the next Open finds it again.
+    void ReleaseFile();
+
     // The table's file, as found in its folder.
     std::string FilePath() const;
     std::string DisplayName() const override;

@@ -108,6 +108,13 @@ void TTable::DoClose() {
     cursor_.reset();
 }
 
+void TTable::ReleaseFile() {
+    Close();
+    file_.reset();
+    fieldsFile_ = nullptr;
+    insertStatement_ = updateStatement_ = deleteStatement_ = nullptr;
+}
+
 void TTable::OpenCursor() {
     TableFile& file = File();
     const IndexInfo* chosen = nullptr;

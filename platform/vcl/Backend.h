@@ -1,113 +1,133 @@
-// Component library, Qt side: one backend object per control applies the
-// control's state to its Qt widget, and the widget adapters turn Qt's events
-// into the control's window messages. Only this part of the library sees Qt.
+// Component library: what a control asks of its backend, the object that
+// keeps the control's native widget in step with the control's state.
+//
+// A control keeps its state in its own fields and tells its backend when a
+// part of that state changed (ApplyBounds, ApplyText, ...); the backend
+// applies it to the widget once the widget exists, and turns the widget's
+// events into the control's window messages. This header is the controls'
+// whole view of the backend: it names no widget toolkit. The widget set in
+// platform/vcl/qt implements it on Qt Widgets, one adapter per native widget.
 #pragma once
 
-#include <QImage>
-#include <QPainter>
-#include <QPlainTextEdit>
-#include <QLineEdit>
-#include <QPointer>
-#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Messages.h"
+
+class QImage;
+class QWidget;
+
+namespace win {
+class Window;
+}
 
 namespace vcl {
 
+class TControl;
+class TEdit;
+class TForm;
+class TMemo;
+using TCursor = int;
+
 // Hands the exception being handled to the application's exception handling;
-// events from Qt never let an exception escape into Qt.
+// events from the widget set never let an exception escape into it.
 void HandleEventException();
 
 class ControlBackend {
 public:
-    explicit ControlBackend(TControl& control);
-    virtual ~ControlBackend();
-    ControlBackend(const ControlBackend&) = delete;
-    ControlBackend& operator=(const ControlBackend&) = delete;
+    virtual ~ControlBackend() = default;
 
-    TControl& Control() { return control_; }
-    // The widget, made on first use under the parent's widget.
-    QWidget* Widget();
-    bool HasWidget() const { return !widget_.isNull(); }
+    // The native widget, made on first use under the parent's widget.
+    virtual QWidget* Widget() = 0;
+    virtual bool HasWidget() const = 0;
+    // Lets the window of the control's handle know its widget.
+    virtual void AttachToWindow(win::Window& window) = 0;
 
-    // The image the control's canvas draws on, at the control's size.
-    QImage& BackingImage();
-    void MarkDirty() { dirty_ = true; }
+    // The image a self-painted control's canvas draws on, at the control's size.
+    virtual QImage& BackingImage() = 0;
     // Fills the backing image with a colour; -1 makes it transparent.
-    void EraseBackground(TColor rgb);
-    // Paints the control into its backing image when it was invalidated.
-    void PaintIfDirty();
-    bool Painting() const { return painting_; }
-    // Shows the backing image on screen now (after drawing outside a paint event).
-    void ShowNow();
+    virtual void EraseBackground(TColor rgb) = 0;
+    // True while the control handles its paint message.
+    virtual bool Painting() const = 0;
+    // Shows the backing image on screen now (after drawing outside a paint message).
+    virtual void ShowNow() = 0;
 
-    virtual void ApplyParent();
-    virtual void ApplyBounds();
-    virtual void ApplyVisible();
-    virtual void ApplyEnabled();
-    virtual void ApplyText() {}
-    virtual void ApplyFont();
-    virtual void ApplyColor() { Invalidate(); }
-    virtual void ApplyCursor();
-    void Invalidate();
-    void Repaint();
-    void SetFocus();
-    bool HasFocus() const;
-    void Raise();
-    QImage Grab();
-    void Compose(QPainter& painter, QPoint origin);
+    virtual void ApplyParent() = 0;
+    virtual void ApplyBounds() = 0;
+    virtual void ApplyVisible() = 0;
+    virtual void ApplyEnabled() = 0;
+    virtual void ApplyText() = 0;
+    virtual void ApplyFont() = 0;
+    virtual void ApplyColor() = 0;
+    virtual void ApplyCursor() = 0;
+    // The hint, shown as the widget's tool tip while the form shows hints.
+    virtual void ApplyHint() = 0;
 
-    // Event translation, shared by every adapter.
-    bool MousePress(QMouseEvent* event);
-    bool MouseRelease(QMouseEvent* event);
-    bool MouseMove(QMouseEvent* event);
-    // Returns true when the key was taken (the widget must not see it);
-    // `replacement` is set when a character key was changed.
-    bool KeyPress(QKeyEvent* event, QString& replacement);
-    bool KeyRelease(QKeyEvent* event);
-    void FocusIn(QFocusEvent* event);
-    void FocusOut(QFocusEvent* event);
-    void Resized(const QSize& size);
-    // A window's close box was used; false keeps it open.
-    virtual bool QueryClose();
-
-protected:
-    virtual QWidget* MakeWidget(QWidget* parent);
-    LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam);
-    bool SendMouse(UINT msg, QMouseEvent* event);
-
-    TControl& control_;
-    QPointer<QWidget> widget_;
-
-private:
-    QImage backing_;
-    bool dirty_ = true;
-    bool painting_ = false;
+    // Invalidate: painted at the next paint event; Repaint: painted now when shown.
+    virtual void Invalidate() = 0;
+    virtual void Repaint() = 0;
+    virtual void SetFocus() = 0;
+    virtual bool HasFocus() const = 0;
+    virtual void Raise() = 0;
+    // The control as it shows, children included.
+    virtual void PaintTo(TBitmap& target) = 0;
+    // A point of the control's client area in screen coordinates.
+    virtual TPoint ClientToScreen(TPoint point) = 0;
 };
 
-// The plain widget behind every self-painted control and every form.
-class ControlWidget : public QWidget {
+// A one-line edit's native widget.
+class EditBackend : public virtual ControlBackend {
 public:
-    ControlWidget(ControlBackend& backend, QWidget* parent);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-    ControlBackend& backend_;
+    // Read-only state and maximum length.
+    virtual void ApplyOptions() = 0;
+    virtual void ApplySelection(int start, int end) = 0;
+    // The selection as the user left it; false while there is no widget.
+    virtual bool ReadSelection(int& start, int& end) = 0;
 };
 
-uint16_t VirtualKeyOf(const QKeyEvent* event);
-TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
-WPARAM MouseKeysOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+// A memo's native widget.
+class MemoBackend : public virtual ControlBackend {
+public:
+    // Read-only state and word wrap.
+    virtual void ApplyOptions() = 0;
+    // The memo's lines; `appendedLast` when only a last line was added.
+    virtual void ApplyLines(const std::vector<std::string>& lines, bool appendedLast) = 0;
+    virtual void ApplySelection(int start, int length) = 0;
+    virtual bool ReadSelection(int& start, int& length) = 0;
+};
+
+// A form's top-level window.
+class FormBackend : public virtual ControlBackend {
+public:
+    // Border style, border icons and form style.
+    virtual void ApplyFlags() = 0;
+    virtual void ShowWindow() = 0;
+    virtual void HideWindow() = 0;
+    virtual void BringToFront() = 0;
+};
+
+// The widget set: the backend of each kind of control.
+std::unique_ptr<ControlBackend> MakeControlBackend(TControl& control);
+std::unique_ptr<ControlBackend> MakeEditBackend(TEdit& edit);
+std::unique_ptr<ControlBackend> MakeMemoBackend(TMemo& memo);
+std::unique_ptr<ControlBackend> MakeFormBackend(TForm& form);
+
+// What the widget set does for the program as a whole.
+namespace widgetset {
+// Makes the toolkit's application object when there is none yet.
+void EnsureApplication();
+// Puts the toolkit's message box and screen surface in the windows layer's
+// seams, and takes them out again.
+void InstallServices();
+void RemoveServices();
+// Runs the toolkit's event loop until QuitEventLoop.
+void RunEventLoop();
+void QuitEventLoop();
+// The cursor over every window of the program; crDefault lets each control's own show.
+void SetOverrideCursor(TCursor cursor);
+TRect ScreenRect();
+}  // namespace widgetset
 
 }  // namespace vcl

@@ -30,7 +30,7 @@ ControlBackend& TControl::Backend() {
     return *backend_;
 }
 
-std::unique_ptr<ControlBackend> TControl::CreateBackend() { return std::make_unique<ControlBackend>(*this); }
+std::unique_ptr<ControlBackend> TControl::CreateBackend() { return MakeControlBackend(*this); }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
     width = std::max(0, width);
@@ -240,11 +240,7 @@ void TControl::BringToFront() {
     if (backend_) backend_->Raise();
 }
 
-void TControl::PaintTo(TBitmap& target) {
-    QImage image = Backend().Grab();
-    target.SetSize(image.width(), image.height());
-    target.Image() = image.convertToFormat(QImage::Format_RGB32);
-}
+void TControl::PaintTo(TBitmap& target) { Backend().PaintTo(target); }
 
 void BindControlCanvas(TControl& control, TCanvas& canvas) {
     ControlBackend& backend = control.Backend();
@@ -277,7 +273,7 @@ TWinControl::~TWinControl() {
 HWND TWinControl::Handle() {
     if (!handle_) {
         handle_ = win::AllocateHWnd([this](TMessage& message) { WndProc(message); });
-        if (HasBackend() && Backend().HasWidget()) win::FindWindowObject(handle_)->AttachWidget(Backend().Widget());
+        if (HasBackend() && Backend().HasWidget()) Backend().AttachToWindow(*win::FindWindowObject(handle_));
     }
     return handle_;
 }

@@ -1,11 +1,9 @@
 #include "platform/vcl/Forms.h"
 
-#include <QApplication>
-#include <QCursor>
+// ShowModal still runs its own Qt loop; it moves onto the windows layer's
+// nested loop, and then this unit needs no Qt header.
 #include <QEventLoop>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QScreen>
+#include <QWidget>
 
 #include "platform/vcl/Backend.h"
 
@@ -14,82 +12,6 @@ namespace vcl {
 namespace {
 
 constexpr UINT CM_RELEASE = CM_BASE + 33;
-
-// The real message box of the windows layer: a modal Qt box whose buttons
-// and icon follow the type flags.
-int ShowQtMessageBox(HWND /*owner*/, const std::string& text, const std::string& caption, UINT type) {
-    QMessageBox box;
-    box.setWindowTitle(QString::fromStdString(caption));
-    box.setText(QString::fromStdString(text));
-    switch (type & win::MB_ICONMASK) {
-        case win::MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
-        case win::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case win::MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-        case win::MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-        default: break;
-    }
-    struct Choice {
-        QMessageBox::StandardButton button;
-        int answer;
-    };
-    std::vector<Choice> choices;
-    switch (type & win::MB_TYPEMASK) {
-        case win::MB_OKCANCEL: choices = {{QMessageBox::Ok, win::IDOK}, {QMessageBox::Cancel, win::IDCANCEL}}; break;
-        case win::MB_ABORTRETRYIGNORE:
-            choices = {{QMessageBox::Abort, win::IDABORT}, {QMessageBox::Retry, win::IDRETRY}, {QMessageBox::Ignore, win::IDIGNORE}};
-            break;
-        case win::MB_YESNOCANCEL:
-            choices = {{QMessageBox::Yes, win::IDYES}, {QMessageBox::No, win::IDNO}, {QMessageBox::Cancel, win::IDCANCEL}};
-            break;
-        case win::MB_YESNO: choices = {{QMessageBox::Yes, win::IDYES}, {QMessageBox::No, win::IDNO}}; break;
-        case win::MB_RETRYCANCEL: choices = {{QMessageBox::Retry, win::IDRETRY}, {QMessageBox::Cancel, win::IDCANCEL}}; break;
-        default: choices = {{QMessageBox::Ok, win::IDOK}}; break;
-    }
-    QMessageBox::StandardButtons buttons;
-    for (const Choice& choice : choices) buttons |= choice.button;
-    box.setStandardButtons(buttons);
-    size_t defaultIndex = ((type & win::MB_DEFMASK) >> 8);
-    if (defaultIndex < choices.size()) box.setDefaultButton(choices[defaultIndex].button);
-    int pressed = box.exec();
-    for (const Choice& choice : choices)
-        if (choice.button == pressed) return choice.answer;
-    return win::DefaultMessageBoxAnswer(type);
-}
-
-class FormBackend : public ControlBackend {
-public:
-    explicit FormBackend(TForm& form) : ControlBackend(form), form_(form) {}
-
-    void ApplyText() override {
-        if (widget_) widget_->setWindowTitle(QString::fromStdString(form_.Caption()));
-    }
-    void ApplyVisible() override {}
-    bool QueryClose() override { return form_.CloseQuery(); }
-
-    void ApplyFlags() {
-        if (!widget_) return;
-        bool wasVisible = widget_->isVisible();
-        Qt::WindowFlags flags = Qt::Window;
-        if (form_.BorderStyle() == bsNone) flags |= Qt::FramelessWindowHint;
-        else if (form_.BorderStyle() == bsDialog || form_.BorderStyle() == bsSingle) flags |= Qt::MSWindowsFixedSizeDialogHint;
-        if (form_.FormStyle() == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
-        if (form_.BorderIcons() == 0) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-        widget_->setWindowFlags(flags);
-        if (wasVisible) widget_->show();
-    }
-
-protected:
-    QWidget* MakeWidget(QWidget* parent) override {
-        QWidget* widget = ControlBackend::MakeWidget(parent);
-        widget_ = widget;
-        ApplyFlags();
-        ApplyText();
-        return widget;
-    }
-
-private:
-    TForm& form_;
-};
 
 }  // namespace
 
@@ -115,21 +37,23 @@ TForm::~TForm() {
     if (Application().MainForm() == this) Application().SetMainForm(nullptr);
 }
 
-std::unique_ptr<ControlBackend> TForm::CreateBackend() { return std::make_unique<FormBackend>(*this); }
+std::unique_ptr<ControlBackend> TForm::CreateBackend() { return MakeFormBackend(*this); }
+
+FormBackend* TForm::NativeForm() { return HasBackend() ? dynamic_cast<FormBackend*>(&Backend()) : nullptr; }
 
 void TForm::SetFormStyle(TFormStyle value) {
     formStyle_ = value;
-    if (HasBackend()) static_cast<FormBackend&>(Backend()).ApplyFlags();
+    if (FormBackend* native = NativeForm()) native->ApplyFlags();
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle value) {
     borderStyle_ = value;
-    if (HasBackend()) static_cast<FormBackend&>(Backend()).ApplyFlags();
+    if (FormBackend* native = NativeForm()) native->ApplyFlags();
 }
 
 void TForm::SetBorderIcons(int value) {
     borderIcons_ = value;
-    if (HasBackend()) static_cast<FormBackend&>(Backend()).ApplyFlags();
+    if (FormBackend* native = NativeForm()) native->ApplyFlags();
 }
 
 void TForm::SetActiveControl(TWinControl* control) {
@@ -142,7 +66,7 @@ void TForm::DoCreate() {
 }
 
 void TForm::Show() {
-    QWidget* widget = Backend().Widget();
+    Backend().Widget();
     if (!shownOnce_) {
         shownOnce_ = true;
         if (position_ == poScreenCenter) {
@@ -150,17 +74,13 @@ void TForm::Show() {
         }
     }
     SetVisible(true);
-    widget->show();
-    widget->activateWindow();
-    QApplication::setActiveWindow(widget);
+    NativeForm()->ShowWindow();
     if (activeControl_ && activeControl_->CanFocus()) activeControl_->SetFocus();
     if (OnShow) OnShow(this);
 }
 
 void TForm::BringToFront() {
-    if (!HasBackend() || !Backend().HasWidget()) return;
-    Backend().Widget()->raise();
-    Backend().Widget()->activateWindow();
+    if (FormBackend* native = NativeForm(); native && native->HasWidget()) native->BringToFront();
 }
 
 bool TForm::CloseQuery() {
@@ -179,7 +99,8 @@ bool TForm::CloseQuery() {
 }
 
 void TForm::Close() {
-    if (CloseQuery() && HasBackend() && Backend().HasWidget()) Backend().Widget()->hide();
+    if (!CloseQuery()) return;
+    if (FormBackend* native = NativeForm(); native && native->HasWidget()) native->HideWindow();
 }
 
 void TForm::SetModalResult(int value) {
@@ -224,19 +145,15 @@ void TForm::Resized() {
 
 // ---------------------------------------------------------------- TApplication
 
-void InstallDisplaySurface();
-
 TApplication::TApplication() : rtl::TComponent(nullptr) {
-    win::SetMessageBoxHandler(ShowQtMessageBox);
-    InstallDisplaySurface();
+    widgetset::InstallServices();
     win::SetApplicationExceptionHandler(
         [this](rtl::TObject* sender, std::exception_ptr error) { HandleException(sender, error); });
 }
 
 TApplication::~TApplication() {
     win::SetApplicationExceptionHandler(nullptr);
-    win::SetMessageBoxHandler(nullptr);
-    win::SetDisplaySurfaceFactory(nullptr);
+    widgetset::RemoveServices();
 }
 
 void TApplication::HandleException(rtl::TObject* sender) { HandleException(sender, std::current_exception()); }
@@ -269,13 +186,13 @@ void TApplication::ProcessMessages() { win::ProcessMessages(); }
 
 void TApplication::Run() {
     if (mainForm_ && !mainForm_->Visible()) mainForm_->Show();
-    if (!terminated_) QApplication::exec();
+    if (!terminated_) widgetset::RunEventLoop();
     terminated_ = true;
 }
 
 void TApplication::Terminate() {
     terminated_ = true;
-    QCoreApplication::exit(0);
+    widgetset::QuitEventLoop();
 }
 
 bool TApplication::HelpContext(int context) {
@@ -284,12 +201,7 @@ bool TApplication::HelpContext(int context) {
 }
 
 TApplication& Application() {
-    static int argc = 1;
-    static char name[] = "radius";
-    static char* argv[] = {name, nullptr};
-    // The Qt application lives as long as the process: widgets of objects
-    // that end at exit must still find it.
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    widgetset::EnsureApplication();
     static TApplication application;
     return application;
 }
@@ -298,21 +210,13 @@ TApplication& Application() {
 
 void TScreen::SetCursor(TCursor value) {
     if (value == cursor_) return;
-    if (cursor_ != crDefault) QGuiApplication::restoreOverrideCursor();
     cursor_ = value;
-    if (value == crHourGlass) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    else if (value != crDefault) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    widgetset::SetOverrideCursor(value);
 }
 
-int TScreen::Width() const {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().width() : 0;
-}
+int TScreen::Width() const { return widgetset::ScreenRect().Width(); }
 
-int TScreen::Height() const {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().height() : 0;
-}
+int TScreen::Height() const { return widgetset::ScreenRect().Height(); }
 
 TScreen& Screen() {
     Application();

@@ -10,6 +10,8 @@
 
 namespace vcl {
 
+class FormBackend;
+
 // The silent exception: it ends what is being done without a message.
 class EAbort : public rtl::Exception {
 public:
@@ -83,6 +85,9 @@ public:
 protected:
     std::unique_ptr<ControlBackend> CreateBackend() override;
     void Resized() override;
+
+private:
+    FormBackend* NativeForm();
 
 public:
     // The close box or Close: asks OnClose and hides (or frees) the form;

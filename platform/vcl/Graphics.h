@@ -18,7 +18,6 @@
 #include "platform/win/Display.h"
 
 class QImage;
-class QFont;
 
 namespace vcl {
 
@@ -206,9 +205,6 @@ private:
     TFont font_;
     TPoint penPos_;
 };
-
-// The Qt font for a TFont; for the backend and the canvas.
-QFont ToQFont(const TFont& font);
 
 // A picture held in memory. Loading reads BMP files (8-bit palette files
 // included) and the other formats Qt reads; saving writes by the extension.

@@ -1,11 +1,6 @@
 #include "platform/vcl/StdCtrls.h"
 
-#include <QFocusEvent>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QScrollBar>
+#include <algorithm>
 
 #include "platform/vcl/Backend.h"
 
@@ -94,108 +89,6 @@ void TCustomLabel::Dispatch(TMessage& message) {
 
 // ---------------------------------------------------------------- TEdit
 
-namespace {
-
-class EditWidget : public QLineEdit {
-public:
-    EditWidget(ControlBackend& backend, QWidget* parent) : QLineEdit(parent), backend_(backend) {
-        setFrame(true);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        QLineEdit::mousePressEvent(event);
-        backend_.MousePress(event);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        QLineEdit::mouseReleaseEvent(event);
-        backend_.MouseRelease(event);
-    }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        QLineEdit::mouseMoveEvent(event);
-        backend_.MouseMove(event);
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        QString replacement;
-        if (backend_.KeyPress(event, replacement)) return;
-        if (!replacement.isEmpty()) insert(replacement);
-        else QLineEdit::keyPressEvent(event);
-    }
-    void keyReleaseEvent(QKeyEvent* event) override {
-        if (!backend_.KeyRelease(event)) QLineEdit::keyReleaseEvent(event);
-    }
-    void focusInEvent(QFocusEvent* event) override {
-        QLineEdit::focusInEvent(event);
-        backend_.FocusIn(event);
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        QLineEdit::focusOutEvent(event);
-        backend_.FocusOut(event);
-    }
-    void resizeEvent(QResizeEvent* event) override {
-        QLineEdit::resizeEvent(event);
-        backend_.Resized(event->size());
-    }
-
-private:
-    ControlBackend& backend_;
-};
-
-}  // namespace
-
-class EditBackend : public ControlBackend {
-public:
-    explicit EditBackend(TEdit& edit) : ControlBackend(edit), edit_(edit) {}
-
-    QLineEdit* Line() { return static_cast<QLineEdit*>(Widget()); }
-
-    void ApplyText() override {
-        if (!widget_) return;
-        QString text = QString::fromStdString(edit_.TControl::Text());
-        if (Line()->text() != text) Line()->setText(text);
-    }
-    void ApplyColor() override {}
-    void ApplyOptions() {
-        if (!widget_) return;
-        Line()->setReadOnly(edit_.readOnly_);
-        Line()->setMaxLength(edit_.maxLength_ > 0 ? edit_.maxLength_ : 32767);
-    }
-    void ApplySelection() {
-        if (!widget_) return;
-        Line()->setSelection(edit_.selStart_, edit_.selEnd_ - edit_.selStart_);
-        if (edit_.selEnd_ == edit_.selStart_) Line()->setCursorPosition(edit_.selStart_);
-    }
-    void ReadSelection() {
-        if (!widget_) return;
-        if (Line()->hasSelectedText()) {
-            edit_.selStart_ = Line()->selectionStart();
-            edit_.selEnd_ = Line()->selectionEnd();
-        } else {
-            edit_.selStart_ = edit_.selEnd_ = Line()->cursorPosition();
-        }
-    }
-
-protected:
-    QWidget* MakeWidget(QWidget* parent) override {
-        auto* widget = new EditWidget(*this, parent);
-        widget_ = widget;
-        QObject::connect(widget, &QLineEdit::textEdited, [this](const QString& text) {
-            try {
-                edit_.TextEdited(text.toStdString());
-            } catch (...) {
-                HandleEventException();
-            }
-        });
-        ApplyOptions();
-        ApplyText();
-        ApplySelection();
-        return widget;
-    }
-
-private:
-    TEdit& edit_;
-};
-
 TEdit::TEdit(rtl::TComponent* owner) : TWinControl(owner) {
     SetBounds(0, 0, 121, 25);
     SetColor(clWindow);
@@ -203,7 +96,9 @@ TEdit::TEdit(rtl::TComponent* owner) : TWinControl(owner) {
     controlStyle_ &= ~csSetCaption;
 }
 
-std::unique_ptr<ControlBackend> TEdit::CreateBackend() { return std::make_unique<EditBackend>(*this); }
+std::unique_ptr<ControlBackend> TEdit::CreateBackend() { return MakeEditBackend(*this); }
+
+EditBackend* TEdit::NativeEdit() { return HasBackend() ? dynamic_cast<EditBackend*>(&Backend()) : nullptr; }
 
 std::string TEdit::Text() const { return TControl::Text(); }
 
@@ -211,12 +106,12 @@ void TEdit::TextEdited(const std::string& text) { StoreText(text); }
 
 void TEdit::SetReadOnly(bool value) {
     readOnly_ = value;
-    if (HasBackend()) static_cast<EditBackend&>(Backend()).ApplyOptions();
+    if (EditBackend* native = NativeEdit()) native->ApplyOptions();
 }
 
 void TEdit::SetMaxLength(int value) {
     maxLength_ = value;
-    if (HasBackend()) static_cast<EditBackend&>(Backend()).ApplyOptions();
+    if (EditBackend* native = NativeEdit()) native->ApplyOptions();
 }
 
 void TEdit::Select(int start, int end) {
@@ -227,16 +122,16 @@ void TEdit::Select(int start, int end) {
     if (start > end) std::swap(start, end);
     selStart_ = start;
     selEnd_ = end;
-    if (HasBackend()) static_cast<EditBackend&>(Backend()).ApplySelection();
+    if (EditBackend* native = NativeEdit()) native->ApplySelection(selStart_, selEnd_);
 }
 
 int TEdit::SelStart() {
-    if (HasBackend()) static_cast<EditBackend&>(Backend()).ReadSelection();
+    if (EditBackend* native = NativeEdit()) native->ReadSelection(selStart_, selEnd_);
     return selStart_;
 }
 
 int TEdit::SelLength() {
-    if (HasBackend()) static_cast<EditBackend&>(Backend()).ReadSelection();
+    if (EditBackend* native = NativeEdit()) native->ReadSelection(selStart_, selEnd_);
     return selEnd_ - selStart_;
 }
 
@@ -274,57 +169,6 @@ void TEdit::DefaultHandler(TMessage& message) {
 }
 
 // ---------------------------------------------------------------- TMemo
-
-class MemoBackend : public ControlBackend {
-public:
-    explicit MemoBackend(TMemo& memo) : ControlBackend(memo), memo_(memo) {}
-
-    QPlainTextEdit* Editor() { return static_cast<QPlainTextEdit*>(Widget()); }
-
-    void ApplyColor() override {}
-    void ApplyOptions() {
-        if (!widget_) return;
-        Editor()->setReadOnly(memo_.readOnly_);
-        Editor()->setLineWrapMode(memo_.wordWrap_ ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    }
-    void ApplyLines(bool appendedLast) {
-        if (!widget_) return;
-        applying_ = true;
-        const std::vector<std::string>& lines = memo_.lines_->lines_;
-        if (appendedLast && lines.size() > 1) {
-            Editor()->appendPlainText(QString::fromStdString(lines.back()));
-        } else {
-            QString text;
-            for (size_t i = 0; i < lines.size(); ++i) {
-                if (i) text += '\n';
-                text += QString::fromStdString(lines[i]);
-            }
-            Editor()->setPlainText(text);
-        }
-        applying_ = false;
-    }
-
-protected:
-    QWidget* MakeWidget(QWidget* parent) override {
-        auto* editor = new QPlainTextEdit(parent);
-        widget_ = editor;
-        QObject::connect(editor, &QPlainTextEdit::textChanged, [this] {
-            if (applying_) return;
-            std::vector<std::string> lines;
-            QStringList parts = Editor()->toPlainText().split('\n');
-            for (const QString& part : parts) lines.push_back(part.toStdString());
-            if (lines.size() == 1 && lines[0].empty()) lines.clear();
-            memo_.lines_->ReplaceAll(lines);
-        });
-        ApplyOptions();
-        ApplyLines(false);
-        return editor;
-    }
-
-private:
-    TMemo& memo_;
-    bool applying_ = false;
-};
 
 std::string TMemoStrings::Get(int index) const { return lines_.at(index); }
 
@@ -371,7 +215,7 @@ void TMemoStrings::SetUpdateState(bool updating) {
 
 void TMemoStrings::Changed(bool appendedLast) {
     if (UpdateCount() > 0) return;
-    if (memo_.HasBackend()) static_cast<MemoBackend&>(memo_.Backend()).ApplyLines(appendedLast);
+    if (MemoBackend* native = memo_.NativeMemo()) native->ApplyLines(lines_, appendedLast);
     if (memo_.OnChange) memo_.OnChange(&memo_);
 }
 
@@ -384,7 +228,33 @@ TMemo::TMemo(rtl::TComponent* owner) : TWinControl(owner), lines_(std::make_uniq
 
 TMemo::~TMemo() = default;
 
-std::unique_ptr<ControlBackend> TMemo::CreateBackend() { return std::make_unique<MemoBackend>(*this); }
+std::unique_ptr<ControlBackend> TMemo::CreateBackend() { return MakeMemoBackend(*this); }
+
+MemoBackend* TMemo::NativeMemo() { return HasBackend() ? dynamic_cast<MemoBackend*>(&Backend()) : nullptr; }
+
+void TMemo::LinesEdited(const std::vector<std::string>& lines) { lines_->ReplaceAll(lines); }
+
+int TMemo::SelStart() {
+    if (MemoBackend* native = NativeMemo()) native->ReadSelection(selStart_, selLength_);
+    return selStart_;
+}
+
+int TMemo::SelLength() {
+    if (MemoBackend* native = NativeMemo()) native->ReadSelection(selStart_, selLength_);
+    return selLength_;
+}
+
+void TMemo::SetSelStart(int value) { Select(value, 0); }
+
+void TMemo::SetSelLength(int value) { Select(SelStart(), value); }
+
+// Positions count the memo's text as Text() gives it, each line end as two characters.
+void TMemo::Select(int start, int length) {
+    int textLength = static_cast<int>(lines_->TextLength());
+    selStart_ = std::clamp(start, 0, textLength);
+    selLength_ = std::clamp(length, 0, textLength - selStart_);
+    if (MemoBackend* native = NativeMemo()) native->ApplySelection(selStart_, selLength_);
+}
 
 std::string TMemo::Text() const { return lines_->Text(); }
 
@@ -392,12 +262,12 @@ void TMemo::SetText(const std::string& value) { lines_->SetText(value); }
 
 void TMemo::SetReadOnly(bool value) {
     readOnly_ = value;
-    if (HasBackend()) static_cast<MemoBackend&>(Backend()).ApplyOptions();
+    if (MemoBackend* native = NativeMemo()) native->ApplyOptions();
 }
 
 void TMemo::SetWordWrap(bool value) {
     wordWrap_ = value;
-    if (HasBackend()) static_cast<MemoBackend&>(Backend()).ApplyOptions();
+    if (MemoBackend* native = NativeMemo()) native->ApplyOptions();
 }
 
 }  // namespace vcl

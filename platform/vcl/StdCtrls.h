@@ -2,10 +2,15 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/vcl/Controls.h"
 
 namespace vcl {
+
+class EditBackend;
+class MemoBackend;
 
 class TCustomLabel : public TGraphicControl {
 public:
@@ -71,13 +76,15 @@ public:
     void Dispatch(TMessage& message) override;
     void DefaultHandler(TMessage& message) override;
 
+    // The backend reports a text the user typed.
+    void TextEdited(const std::string& text);
+
 protected:
     std::unique_ptr<ControlBackend> CreateBackend() override;
     virtual void Change();
 
 private:
-    friend class EditBackend;
-    void TextEdited(const std::string& text);
+    EditBackend* NativeEdit();
     void Select(int start, int end);
 
     bool readOnly_ = false;
@@ -106,7 +113,7 @@ protected:
     void SetUpdateState(bool updating) override;
 
 private:
-    friend class MemoBackend;
+    friend class TMemo;
     void Changed(bool appendedLast);
     void ReplaceAll(const std::vector<std::string>& lines);
 
@@ -133,19 +140,31 @@ public:
     size_t Capacity() const { return capacity_; }
     void SetCapacity(size_t value) { capacity_ = value; }
     void Clear() { lines_->Clear(); }
+    // The selection, in characters of Text() (a line end counts two).
+    int SelStart();
+    int SelLength();
+    void SetSelStart(int value);
+    void SetSelLength(int value);
 
     TNotifyEvent OnChange;
+
+    // The backend reports the lines after the user edited them.
+    void LinesEdited(const std::vector<std::string>& lines);
 
 protected:
     std::unique_ptr<ControlBackend> CreateBackend() override;
 
 private:
     friend class TMemoStrings;
-    friend class MemoBackend;
+    MemoBackend* NativeMemo();
+    void Select(int start, int length);
+
     std::unique_ptr<TMemoStrings> lines_;
     bool readOnly_ = false;
     bool wordWrap_ = true;
     size_t capacity_ = DefaultCapacity;
+    int selStart_ = 0;
+    int selLength_ = 0;
 };
 
 }  // namespace vcl

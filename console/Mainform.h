@@ -1,0 +1,169 @@
+// The main window: the operator's console and the owner of every server
+// component - the two UDP listeners, the request processor, the tables, the
+// maintenance alarm and the exception logger. Its creation handler starts the
+// server; its destruction handler saves what the server keeps between runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/Alarm.h"
+#include "components/Appex.h"
+#include "components/Ss.h"
+#include "components/Statbaru.h"
+#include "engine/Authcomp.h"
+#include "engine/Vitem.h"
+#include "platform/db/DBTables.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "transport/Sockets.h"
+
+namespace console {
+
+class TEchoLines;
+
+// How the program runs the window; the defaults are the design's.
+struct TMgrFormSettings {
+    // The busy wait of the start-up picture, in milliseconds.
+    int16_t SplashDelayTime = 3500;
+    // Every log line also goes to standard output (the console runs offscreen).
+    bool EchoLogLines = false;
+};
+
+class TMgrForm : public vcl::TForm {
+public:
+    explicit TMgrForm(rtl::TComponent* owner, const TMgrFormSettings& settings = {});
+    ~TMgrForm() override;
+
+    // Visual components, top to bottom.
+    vcl::TPanel* Panel1 = nullptr;
+    vcl::TMemo* Memo1 = nullptr;
+    TEStatusBar* EStatusBar1 = nullptr;
+    TSplashScreen* SplashScreen1 = nullptr;
+
+    // Server components.
+    transport::TSockets* Sockets1 = nullptr;  // RADIUS
+    transport::TSockets* Sockets2 = nullptr;  // XTACACS
+    engine::TRad_AUTH_REQ* RadAuthenticate = nullptr;
+    components::TAlarm* Alarm1 = nullptr;
+    TAppException* AppException1 = nullptr;
+
+    // Databases and the thirteen working tables, in their opening order.
+    db::TDatabase* MainDatabase = nullptr;
+    db::TDatabase* LogDatabase = nullptr;
+    db::TTable* MUserTBL = nullptr;
+    db::TTable* MUseAttTBL = nullptr;
+    db::TTable* MAttTBL = nullptr;
+    db::TTable* NASTBL = nullptr;
+    db::TTable* ATKTLB = nullptr;
+    db::TTable* AllAtkTBL = nullptr;
+    db::TTable* MErrDefTBL = nullptr;
+    db::TTable* MErrUseTBL = nullptr;
+    db::TTable* MChalTBL = nullptr;
+    db::TTable* MRespTBL = nullptr;
+    db::TTable* MReqTBL = nullptr;
+    db::TTable* MACCTBL = nullptr;
+    db::TTable* MGrpAttTBL = nullptr;
+    db::TDataSource* MUserSource = nullptr;
+    db::TDataSource* UserAttSource = nullptr;
+    db::TDataSource* AttackSource = nullptr;
+    // The group tables.
+    db::TTable* GroupsTBL = nullptr;
+    db::TTable* GroupsAttTBL = nullptr;
+    db::TTable* GrpLookUpTBL = nullptr;
+    db::TDataSource* GroupSource = nullptr;
+    // The long-term logs.
+    db::TTable* BKUPErrUseTBL = nullptr;
+    db::TTable* BKUPChallogTBL = nullptr;
+    db::TTable* BKUPRespLogTBL = nullptr;
+    db::TTable* BKUPReqLogTBL = nullptr;
+    db::TTable* BKUPAccLogTBL = nullptr;
+    db::TTable* TableErrTable = nullptr;
+    db::TBatchMove* LogBatchMove = nullptr;
+
+    // The listener that delivered the datagram now being processed.
+    transport::TSockets* ReplySockets = nullptr;
+    // The attribute groups; the processor holds the same list.
+    std::unique_ptr<engine::TGroups> GroupList;
+    // The program folder, ending in "/": base of every file the console opens.
+    std::string AppDir;
+
+    // Start-up and shutdown.
+    void FormCreate(rtl::TObject* Sender);
+    void FormDestroy(rtl::TObject* Sender);
+
+    // Writes one line (at most 255 characters) into the log window.
+    void AddLogLine(const std::string& line);
+    // Open / close the thirteen working tables in their order. Closing also
+    // lets go of every table file of the working folder.
+    void OpenTables();
+    void CloseTables();
+    void ResumeRequestID();
+    void FirstTimeSetup(rtl::TIniFile& IniFile);
+
+    // Listeners and replies.
+    void Sockets1DataAvailable(rtl::TObject* Sender, transport::TSocket Socket);
+    void RadAuthenticateSendAccept(const uint8_t* SSendBuf, int16_t BufLen);
+    void Sockets1ErrorOccurred(rtl::TObject* Sender, int16_t Error, const std::string& Msg);
+
+    // Attribute groups.
+    void BuildGroupLists();
+    // Fills `L` from the rows of `R` (one group's rows), expanding the nested
+    // groups through `N`, which follows R's current row. `chain` holds the
+    // groups being expanded around this call; one of them named again is
+    // skipped, so a group that contains itself is expanded once.
+    void AddGroupAttributes(engine::TGroupAttList& L, db::TTable& R, db::TTable& N, std::vector<uint16_t>& chain);
+
+    void mnuExitClick(rtl::TObject* Sender);
+
+    // The lines of the log window, as the processor writes them.
+    rtl::TStrings& LogLines();
+
+protected:
+    // Starting and stopping both listeners, as the tool-bar buttons do.
+    void StartListening();
+    void StopListening();
+
+private:
+    void CreateComponents();
+    void CreateTables();
+    db::TTable* NewTable(const std::string& databaseName, const std::string& tableName);
+    void WireProcessor();
+    void ReadAcceptMessage();
+    void ReadSettings(rtl::TIniFile& IniFile);
+    void StartAuthentication();
+    void ApplyRequestIDOf(db::TTable& table);
+    std::vector<db::TTable*> WorkingTables() const;
+    void SaveAcceptMessage();
+    // The tool bar and menu states that the server's state shows.
+    void SetAuthButtonHints(const std::string& port);
+    void ShowLocalLogging(bool on);
+    void PressGoAuthButton();
+    void ShowListenerStopped();
+
+    TMgrFormSettings settings_;
+    std::unique_ptr<TEchoLines> echoLines_;
+    std::string radiusPort_;
+};
+
+// Program-wide state of the console.
+extern TMgrForm* MgrForm;
+extern engine::TAttDefHead AttDefList;
+extern transport::TSocket RequestSocket;
+extern bool Running;
+extern uint16_t PacketLength;
+extern uint8_t AlarmType;
+extern bool AttackActive;
+
+// The receive buffer of one datagram.
+constexpr int16_t kReceiveBufferSize = 4096;
+
+// Window positions in "frmpos.ini" of the program folder, under the form's Tag.
+void RestoreFormPos(vcl::TForm& form, const std::string& programFolder);
+void SaveFormPos(vcl::TForm& form, const std::string& programFolder);
+
+}  // namespace console

@@ -1,0 +1,80 @@
+// The listeners of the main window: each datagram goes to the request
+// processor, each reply back to its sender through the listener that took it.
+#include <algorithm>
+#include <memory>
+
+#include "console/Mainform.h"
+
+namespace console {
+
+namespace {
+
+// The most a receive asks for: PacketLength, never more than the buffer holds.
+int16_t ReceiveCapacity() { return static_cast<int16_t>(std::min<int>(PacketLength, kReceiveBufferSize)); }
+
+}  // namespace
+
+// The listeners' sockets are non-blocking, so a receive never waits and never
+// meets a blocking socket call of the program (whose message loop may be the
+// one that brought this notification): there is nothing to wait for here.
+void TMgrForm::Sockets1DataAvailable(rtl::TObject* Sender, transport::TSocket Socket) {
+    try {
+        auto* listener = static_cast<transport::TSockets*>(Sender);
+        ReplySockets = listener;
+        listener->CurrentSocket = Socket;
+        RequestSocket = Socket;
+        auto buffer = std::make_unique<uint8_t[]>(kReceiveBufferSize);
+        uint32_t address = 0;
+        uint16_t port = 0;
+        const int16_t length =
+            listener->SReceive(Socket, reinterpret_cast<char*>(buffer.get()), ReceiveCapacity(), address, port);
+        if (length <= 0) return;
+        RadAuthenticate->SetRecvIPAddress(static_cast<int32_t>(address));
+        RadAuthenticate->RecvPort = port;
+        RadAuthenticate->AttDefList = AttDefList.get();
+        if (listener == Sockets1) RadAuthenticate->ProcessRadiusPacket(buffer.get(), length);
+        else RadAuthenticate->ProcessTacacsPacket(buffer.get(), length);
+    } catch (const std::exception& error) {
+        AddLogLine(std::string("Authentication Aborted, Error: ") + error.what());
+    }
+}
+
+void TMgrForm::RadAuthenticateSendAccept(const uint8_t* SSendBuf, int16_t BufLen) {
+    int16_t length = BufLen;
+    ReplySockets->SSend(RequestSocket, reinterpret_cast<const char*>(SSendBuf), length,
+                        static_cast<uint32_t>(RadAuthenticate->RecvIPAddress()), RadAuthenticate->RecvPort);
+}
+
+void TMgrForm::Sockets1ErrorOccurred(rtl::TObject* /*Sender*/, int16_t /*Error*/, const std::string& Msg) {
+    AddLogLine(Msg);
+}
+
+// Both listeners start, or neither listens: a listener started before the
+// other failed is closed again, so that a later start finds both free.
+void TMgrForm::StartListening() {
+    try {
+        AddLogLine("Setting Up RADIUS UDP Port");
+        Sockets1->SListen();
+        AddLogLine("Setting Up XTACACS UDP Port");
+        Sockets2->SListen();
+        SetCaption("Ostrel Radius Server:  ReActivated!");
+        Running = true;
+    } catch (const std::exception& error) {
+        AddLogLine("Unable to start Authentication, Socket Error");
+        AddLogLine(error.what());
+        AddLogLine("Port maybe in use by another application");
+        Running = false;
+        ShowListenerStopped();
+        Sockets1->CancelListen();
+        Sockets2->CancelListen();
+    }
+}
+
+void TMgrForm::StopListening() {
+    Sockets1->CancelListen();
+    Sockets2->CancelListen();
+    SetCaption("Ostrel Radius Server:  InActive!");
+    Running = false;
+}
+
+}  // namespace console

@@ -1,0 +1,66 @@
+// The form's top-level window on a plain QWidget.
+#include <QApplication>
+#include <QWidget>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/qt/QtBackend.h"
+
+namespace vcl {
+
+namespace {
+
+class QtFormBackend : public QtControlBackend, public FormBackend {
+public:
+    explicit QtFormBackend(TForm& form) : QtControlBackend(form), form_(form) {}
+
+    void ApplyText() override {
+        if (widget_) widget_->setWindowTitle(QString::fromStdString(form_.Caption()));
+    }
+    // A form shows and hides through Show, Close and ShowModal.
+    void ApplyVisible() override {}
+    bool QueryClose() override { return form_.CloseQuery(); }
+
+    void ApplyFlags() override {
+        if (!widget_) return;
+        bool wasVisible = widget_->isVisible();
+        Qt::WindowFlags flags = Qt::Window;
+        if (form_.BorderStyle() == bsNone) flags |= Qt::FramelessWindowHint;
+        else if (form_.BorderStyle() == bsDialog || form_.BorderStyle() == bsSingle) flags |= Qt::MSWindowsFixedSizeDialogHint;
+        if (form_.FormStyle() == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+        if (form_.BorderIcons() == 0) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        widget_->setWindowFlags(flags);
+        if (wasVisible) widget_->show();
+    }
+    void ShowWindow() override {
+        QWidget* widget = Widget();
+        widget->show();
+        widget->activateWindow();
+        QApplication::setActiveWindow(widget);
+    }
+    void HideWindow() override {
+        if (widget_) widget_->hide();
+    }
+    void BringToFront() override {
+        if (!widget_) return;
+        widget_->raise();
+        widget_->activateWindow();
+    }
+
+protected:
+    QWidget* MakeWidget(QWidget* parent) override {
+        QWidget* widget = QtControlBackend::MakeWidget(parent);
+        widget_ = widget;
+        ApplyFlags();
+        ApplyText();
+        return widget;
+    }
+
+private:
+    TForm& form_;
+};
+
+}  // namespace
+
+std::unique_ptr<ControlBackend> MakeFormBackend(TForm& form) { return std::make_unique<QtFormBackend>(form); }
+
+}  // namespace vcl

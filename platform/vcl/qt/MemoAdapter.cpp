@@ -1,0 +1,120 @@
+// The memo on QPlainTextEdit. The control counts a line end as two
+// characters (CR LF), the widget as one; the adapter converts positions.
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/qt/QtBackend.h"
+
+namespace vcl {
+
+namespace {
+
+class QtMemoBackend : public QtControlBackend, public MemoBackend {
+public:
+    explicit QtMemoBackend(TMemo& memo) : QtControlBackend(memo), memo_(memo) {}
+
+    QPlainTextEdit* Editor() { return static_cast<QPlainTextEdit*>(Widget()); }
+
+    void ApplyColor() override {}
+    void ApplyOptions() override {
+        if (!widget_) return;
+        Editor()->setReadOnly(memo_.ReadOnly());
+        Editor()->setLineWrapMode(memo_.WordWrap() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    }
+    void ApplyLines(const std::vector<std::string>& lines, bool appendedLast) override {
+        if (!widget_) return;
+        applying_ = true;
+        if (appendedLast && lines.size() > 1) {
+            Editor()->appendPlainText(QString::fromStdString(lines.back()));
+        } else {
+            QString text;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                if (i) text += '\n';
+                text += QString::fromStdString(lines[i]);
+            }
+            Editor()->setPlainText(text);
+        }
+        applying_ = false;
+    }
+    void ApplySelection(int start, int length) override {
+        if (!widget_) return;
+        QTextCursor cursor = Editor()->textCursor();
+        cursor.setPosition(WidgetPosition(start));
+        cursor.setPosition(WidgetPosition(start + length), QTextCursor::KeepAnchor);
+        Editor()->setTextCursor(cursor);
+    }
+    bool ReadSelection(int& start, int& length) override {
+        if (!widget_) return false;
+        QTextCursor cursor = Editor()->textCursor();
+        start = ControlPosition(cursor.selectionStart());
+        length = ControlPosition(cursor.selectionEnd()) - start;
+        return true;
+    }
+    bool InsertCharacter(const QString& character) override {
+        Editor()->insertPlainText(character);
+        return true;
+    }
+
+protected:
+    QWidget* MakeWidget(QWidget* parent) override {
+        int start = memo_.SelStart();
+        int length = memo_.SelLength();
+        auto* editor = new QPlainTextEdit(parent);
+        widget_ = editor;
+        // Keys reach the editor, mouse events its viewport.
+        Filter().Watch(editor);
+        Filter().Watch(editor->viewport());
+        QObject::connect(editor, &QPlainTextEdit::textChanged, [this] {
+            if (applying_) return;
+            std::vector<std::string> lines;
+            QStringList parts = Editor()->toPlainText().split('\n');
+            for (const QString& part : parts) lines.push_back(part.toStdString());
+            if (lines.size() == 1 && lines[0].empty()) lines.clear();
+            try {
+                memo_.LinesEdited(lines);
+            } catch (...) {
+                HandleEventException();
+            }
+        });
+        ApplyOptions();
+        std::vector<std::string> lines;
+        for (int i = 0; i < memo_.Lines().Count(); ++i) lines.push_back(memo_.Lines().Get(i));
+        ApplyLines(lines, false);
+        ApplySelection(start, length);
+        return editor;
+    }
+
+private:
+    // A position of the control's text (CR LF line ends) in the widget's (LF).
+    int WidgetPosition(int position) {
+        int widgetPosition = 0;
+        for (int i = 0; i < memo_.Lines().Count(); ++i) {
+            int lineLength = static_cast<int>(memo_.Lines().Get(i).size());
+            if (position <= lineLength) return widgetPosition + position;
+            position -= lineLength + 2;
+            widgetPosition += lineLength + 1;
+            if (position < 0) return widgetPosition - 1;
+        }
+        return widgetPosition;
+    }
+    int ControlPosition(int widgetPosition) {
+        int position = 0;
+        for (int i = 0; i < memo_.Lines().Count(); ++i) {
+            int lineLength = static_cast<int>(memo_.Lines().Get(i).size());
+            if (widgetPosition <= lineLength) return position + widgetPosition;
+            widgetPosition -= lineLength + 1;
+            position += lineLength + 2;
+        }
+        return position;
+    }
+
+    TMemo& memo_;
+    bool applying_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ControlBackend> MakeMemoBackend(TMemo& memo) { return std::make_unique<QtMemoBackend>(memo); }
+
+}  // namespace vcl
