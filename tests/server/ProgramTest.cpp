@@ -309,3 +309,47 @@ TEST_F(ProgramTest, SigkillUnderLoadKeepsTheRowsOfEveryAnsweredRequest) {
     for (const auto& [name, count] : answered) EXPECT_GE(requestRows[name], count) << name;
     for (const auto& [name, count] : accepted) EXPECT_GE(acceptRows[name], count) << name;
 }
+
+// The last pages of LOGONAME.DB are overwritten while the program runs. The
+// requests that reach them are answered as the table layer's failure allows,
+// an error that escapes is logged as "Authentication Aborted, Error: " with its
+// message, and every other user is still answered.
+TEST_F(ProgramTest, DamagedUserTablePagesLeaveTheOtherUsersAnswered) {
+    if (!HaveTool("radclient")) return;
+    folder->AddUsers("127.0.0.2", kSecret, NumberedUsers("load", 5000));
+    auto server = Start();
+    ASSERT_NE(Radclient("User-Name = alice, User-Password = alice-pw").find("Received Access-Accept"),
+              std::string::npos);
+
+    const std::string users = folder->File("db/LOGONAME.DB");
+    std::fstream file(users, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char header[18] = {};
+    file.read(reinterpret_cast<char*>(header), sizeof header);
+    const long pageSize = header[16] << 8 | header[17];
+    file.seekg(0, std::ios::end);
+    const long pages = static_cast<long>(file.tellg()) / pageSize;
+    ASSERT_GT(pages, 8);
+    const std::string garbage(static_cast<size_t>(pageSize), '\xA5');
+    for (long page = pages - 4; page < pages; ++page) {
+        file.seekp(page * pageSize);
+        file.write(garbage.data(), pageSize);
+    }
+    file.close();
+
+    const std::string output = RunCommand(LoadGenerator() + " --server 127.0.0.1:1645 --secret " + kSecret +
+                                          " --users " + folder->File("pap-users.txt") +
+                                          " --requests 5000 --timeout-ms 1000");
+    EXPECT_EQ(output.find(" accepts=5000 "), std::string::npos) << "the damage was never read\n" << output;
+    ASSERT_TRUE(server->Running()) << server->Output();
+    EXPECT_NE(Radclient("User-Name = alice, User-Password = alice-pw").find("Received Access-Accept"),
+              std::string::npos);
+
+    std::istringstream lines(server->Output());
+    std::string line;
+    const std::string aborted = "Authentication Aborted, Error: ";
+    while (std::getline(lines, line)) {
+        const size_t at = line.find(aborted);
+        if (at == std::string::npos) continue;
+        EXPECT_GT(line.size(), at + aborted.size()) << line;
+    }
+}
