@@ -12,7 +12,7 @@ namespace console {
 
 TMgrForm* MgrForm = nullptr;
 engine::TAttDefHead AttDefList;
-transport::TSocket RequestSocket = transport::NoSocket;
+transport::TSocket RequestSocket = transport::kNoSocket;
 bool Running = false;
 uint16_t PacketLength = 1024;
 uint8_t AlarmType = 0;
@@ -49,7 +49,13 @@ TMgrForm::TMgrForm(rtl::TComponent* owner, const TMgrFormSettings& settings)
     CreateComponents();
     OnCreate = [this](rtl::TObject* sender) { FormCreate(sender); };
     OnDestroy = [this](rtl::TObject* sender) { FormDestroy(sender); };
-    DoCreate();
+    // An error that escapes start-up goes to the application's exception
+    // handling; the window still opens when the message loop starts.
+    try {
+        DoCreate();
+    } catch (...) {
+        vcl::Application().HandleException(this);
+    }
 }
 
 TMgrForm::~TMgrForm() {
@@ -96,10 +102,18 @@ void TMgrForm::CreateComponents() {
     EStatusBar1->SetSectTimeBevel(sbLow);
     EStatusBar1->SetUpdateInterval(0);
 
+    GoAuthButton = NewAuthButton("Restart Radius Authentication on Port 1645");
+    GoAuthButton->SetDown(true);
+    GoAuthButton->OnClick = [this](rtl::TObject* sender) { GoAuthButtonClick(sender); };
+    StopAuthButton = NewAuthButton("Stop Radius Authentication on Port 1645");
+    StopAuthButton->SetEnabled(false);
+    StopAuthButton->OnClick = [this](rtl::TObject* sender) { StopAuthButtonClick(sender); };
+
     Memo1 = new vcl::TMemo(this);
     Memo1->SetParent(this);
     Memo1->SetAlign(vcl::alClient);
     Memo1->SetReadOnly(true);
+    Memo1->SetColor(vcl::clWindow);
     vcl::TFont memoFont = Memo1->Font();
     memoFont.Name = "MS Sans Serif";
     memoFont.Color = vcl::clBlack;
@@ -153,6 +167,15 @@ void TMgrForm::CreateComponents() {
     } catch (const rtl::Exception&) {
         // No start-up picture in this folder: no splash and no wait.
     }
+}
+
+vcl::TSpeedButton* TMgrForm::NewAuthButton(const std::string& hint) {
+    auto* button = new vcl::TSpeedButton(this);
+    button->SetParent(Panel1);
+    button->SetBounds(4 + 30 * (Panel1->ControlCount() - 1), 4, 27, 27);
+    button->SetGroupIndex(4);
+    button->SetHint(hint);
+    return button;
 }
 
 db::TTable* TMgrForm::NewTable(const std::string& databaseName, const std::string& tableName) {
@@ -421,11 +444,18 @@ void TMgrForm::ApplyRequestIDOf(db::TTable& table) {
 
 // ---- tool bar and menus
 
-void TMgrForm::SetAuthButtonHints(const std::string& /*port*/) {}
-void TMgrForm::ShowLocalLogging(bool /*on*/) {}
-void TMgrForm::PressGoAuthButton() {
-    if (!Running) StartListening();
+void TMgrForm::SetAuthButtonHints(const std::string& port) {
+    GoAuthButton->SetHint("Restart Radius Authentication on Port " + port);
+    StopAuthButton->SetHint("Stop Radius Authentication on Port " + port);
 }
-void TMgrForm::ShowListenerStopped() {}
+
+void TMgrForm::ShowLocalLogging(bool /*on*/) {}
+
+void TMgrForm::PressGoAuthButton() {
+    GoAuthButton->SetDown(true);
+    GoAuthButtonClick(this);
+}
+
+void TMgrForm::ShowListenerStopped() { StopAuthButton->SetDown(true); }
 
 }  // namespace console

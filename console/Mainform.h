@@ -17,6 +17,7 @@
 #include "engine/Vitem.h"
 #include "platform/db/DBTables.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -44,6 +45,9 @@ public:
     vcl::TMemo* Memo1 = nullptr;
     TEStatusBar* EStatusBar1 = nullptr;
     TSplashScreen* SplashScreen1 = nullptr;
+    // Tool-bar buttons that start and stop authentication (one group).
+    vcl::TSpeedButton* GoAuthButton = nullptr;
+    vcl::TSpeedButton* StopAuthButton = nullptr;
 
     // Server components.
     transport::TSockets* Sockets1 = nullptr;  // RADIUS
@@ -109,6 +113,9 @@ public:
     void Sockets1DataAvailable(rtl::TObject* Sender, transport::TSocket Socket);
     void RadAuthenticateSendAccept(const uint8_t* SSendBuf, int16_t BufLen);
     void Sockets1ErrorOccurred(rtl::TObject* Sender, int16_t Error, const std::string& Msg);
+    // Each acts only when its own button is down.
+    void GoAuthButtonClick(rtl::TObject* Sender);
+    void StopAuthButtonClick(rtl::TObject* Sender);
 
     // Attribute groups.
     void BuildGroupLists();
@@ -123,7 +130,6 @@ public:
     // The lines of the log window, as the processor writes them.
     rtl::TStrings& LogLines();
 
-protected:
     // Starting and stopping both listeners, as the tool-bar buttons do.
     void StartListening();
     void StopListening();
@@ -132,6 +138,7 @@ private:
     void CreateComponents();
     void CreateTables();
     db::TTable* NewTable(const std::string& databaseName, const std::string& tableName);
+    vcl::TSpeedButton* NewAuthButton(const std::string& hint);
     void WireProcessor();
     void ReadAcceptMessage();
     void ReadSettings(rtl::TIniFile& IniFile);

@@ -70,6 +70,14 @@ void TMgrForm::StartListening() {
     }
 }
 
+void TMgrForm::GoAuthButtonClick(rtl::TObject* /*Sender*/) {
+    if (GoAuthButton->Down() && !Running) StartListening();
+}
+
+void TMgrForm::StopAuthButtonClick(rtl::TObject* /*Sender*/) {
+    if (StopAuthButton->Down() && Running) StopListening();
+}
+
 void TMgrForm::StopListening() {
     Sockets1->CancelListen();
     Sockets2->CancelListen();

@@ -45,7 +45,7 @@ void TAuthBase::DumpPacketHex(const uint8_t* packet, uint16_t len) {
 
 bool TAuthBase::IsNewRequest(uint16_t id) {
     const rtl::TDateTime now = rtl::Now();
-    if (PrevIPAddress == recvIPAddress_ && LastRequestID == id) {
+    if (lastRequestIPAddress_ == recvIPAddress_ && LastRequestID == id) {
         const rtl::TDateTime fiveSeconds = 5.0 / rtl::SecsPerDay;
         if (now - fiveSeconds > LastRequestTime) {
             LastRequestTime = now;
@@ -55,6 +55,11 @@ bool TAuthBase::IsNewRequest(uint16_t id) {
     }
     LastRequestTime = now;
     return true;
+}
+
+void TAuthBase::RememberRequest(uint16_t id) {
+    LastRequestID = id;
+    lastRequestIPAddress_ = recvIPAddress_;
 }
 
 void TAuthBase::SelectPrimaryIndex(db::TTable& table) {

@@ -61,8 +61,12 @@ public:
     void DumpPacketHex(const uint8_t* packet, uint16_t len);
     static int32_t LongMin(int32_t a, int32_t b) { return a < b ? a : b; }
     static int32_t LongMax(int32_t a, int32_t b) { return a > b ? a : b; }
-    // False for a second copy (same source, same ID) within 5 seconds of the first.
+    // False for a second copy of the previous request (same source, same ID)
+    // within 5 seconds of the first.
     bool IsNewRequest(uint16_t id);
+    // Keeps the ID and the source of a request that passed the duplicate test,
+    // together: the next request is compared with these two.
+    void RememberRequest(uint16_t id);
     // Positions UserDB on the user's row; false when there is none.
     bool FindUser(const std::string& name);
 
@@ -73,6 +77,7 @@ protected:
 
 private:
     int32_t recvIPAddress_ = 0;
+    int32_t lastRequestIPAddress_ = 0;  // source of the request whose ID is LastRequestID
 };
 
 }  // namespace engine

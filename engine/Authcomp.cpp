@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "ciphers/Blowunit.h"
 #include "engine/AddressText.h"
@@ -71,7 +72,7 @@ void TRad_AUTH_REQ::ProcessRadiusPacket(const uint8_t* Packet, int16_t Len) {
         }
     } cleanUp{*this};
 
-    try {
+    DecideRequest([&] {
         int16_t result = ReadAccessRequest(Packet, Len);
         if (result == 1) result = AuthenticateUser();
         int16_t replyLen = 0;
@@ -86,22 +87,39 @@ void TRad_AUTH_REQ::ProcessRadiusPacket(const uint8_t* Packet, int16_t Len) {
             }
             ResetFailedLogons();
         }
+    }, [&](const ERadiusError& error) {
+        int16_t replyLen = 0;
+        BuildAccessReject(error.Message() + "\r\n", reply, replyLen);
+        if (OnSendReject) OnSendReject(reply, replyLen);
+    });
+}
+
+void TRad_AUTH_REQ::DecideRequest(const std::function<void()>& steps,
+                                  const std::function<void(const ERadiusError&)>& sendReject) {
+    sourceKnown_ = false;
+    try {
+        steps();
     } catch (const ERadiusError& error) {
-        AnswerError(error, reply);
+        AnswerError(error, IsSilentDrop(error.ErrorCode), sendReject);
+    } catch (const db::EDatabaseError& error) {
+        // A failed table operation is answered as a failed table read. Before
+        // the source is known there is no secret to sign a reply with, and an
+        // unknown host is told nothing: the request is dropped.
+        if (Debugging) AddDebugLine("Error: " + error.Message());
+        AnswerError(ERadiusError(msg::DatabaseRead, reDatabaseRead), !sourceKnown_, sendReject);
     }
 }
 
-void TRad_AUTH_REQ::AnswerError(const ERadiusError& error, uint8_t* reply) {
+void TRad_AUTH_REQ::AnswerError(const ERadiusError& error, bool silent,
+                                const std::function<void(const ERadiusError&)>& sendReject) {
     const int16_t code = error.ErrorCode;
     if (Debugging) AddDebugLine("Error: " + error.Message());
-    if (IsSilentDrop(code)) {
+    if (silent) {
         if (OnSilentlyReject) OnSilentlyReject(code);
         if (LocalLogging && UserErrDB) LogUserError(*UserErrDB, ErrorDefDB, RequestID, code);
         if (Debugging) AddDebugLine("Silently Rejecting!!!!!!!!!");
     } else if (code != reDuplicate) {
-        int16_t replyLen = 0;
-        BuildAccessReject(error.Message() + "\r\n", reply, replyLen);
-        if (OnSendReject) OnSendReject(reply, replyLen);
+        sendReject(error);
         if (LocalLogging && UserErrDB) LogUserError(*UserErrDB, ErrorDefDB, RequestID, code);
         if (code == reBadPassword) CountFailedLogon();
     }
@@ -129,7 +147,7 @@ int16_t TRad_AUTH_REQ::ReadAccessRequest(const uint8_t* Packet, int16_t Len) {
             duplicate = true;
             throw ERadiusError(msg::Duplicate, reDuplicate);
         }
-        LastRequestID = Packet[1];
+        RememberRequest(Packet[1]);
         PacketCode = Packet[0];
         // Taken before the code check, so that a reject of another code is signed
         // over its own authenticator rather than the previous request's.
@@ -147,10 +165,10 @@ int16_t TRad_AUTH_REQ::ReadAccessRequest(const uint8_t* Packet, int16_t Len) {
         result = 1;
         VerifyRequestSource(Packet, Len);
     } catch (...) {
-        if (!duplicate) LogRequestRow();
+        if (!duplicate) LogRequestRow(RequestLogUserName());
         throw;
     }
-    LogRequestRow();
+    LogRequestRow(RequestLogUserName());
     return result;
 }
 
@@ -158,18 +176,22 @@ void TRad_AUTH_REQ::VerifyRequestSource(const uint8_t* Packet, int16_t Len) {
     LookupNAS();
     CheckBlockedIP();
     CheckMessageAuthenticator(Packet, Len);
+    sourceKnown_ = true;
 }
 
-void TRad_AUTH_REQ::LogRequestRow() {
-    if (!LocalLogging || !RequestDB) return;
-    std::string userName;
+std::string TRad_AUTH_REQ::RequestLogUserName() {
     try {
-        userName = GetUserName();
+        return GetUserName();
     } catch (const ERadiusError& error) {
         if (error.ErrorCode != reNoUserName) throw;
-        userName = "No User Name in Request.";
+        return "No User Name in Request.";
     }
-    RequestID = RequestID + 1;
+}
+
+void TRad_AUTH_REQ::LogRequestRow(const std::string& userName) {
+    if (!LocalLogging || !RequestDB) return;
+    // The counter goes on at 1 after the largest 32-bit value.
+    RequestID = RequestID == std::numeric_limits<int32_t>::max() ? 1 : RequestID + 1;
     LogRequest(*RequestDB, RecvPort, RecvIPAddress(), userName, RequestID);
     LastUser = userName;
 }
@@ -177,8 +199,7 @@ void TRad_AUTH_REQ::LogRequestRow() {
 void TRad_AUTH_REQ::LookupNAS() {
     if (!NASDB->Active()) NASDB->Open();
     if (TAttValueItem* proxy = FindAttItem(RequestAtts, atProxyState, StandardVendorID)) {
-        const size_t length = static_cast<size_t>(LongMin(LongMax(proxy->Value, 0), 255));
-        ProxyState.assign(proxy->Text, length);
+        ProxyState = ItemWireBytes(*proxy);  // the bytes received, whatever the dictionary's type
         RequestAtts.Delete();  // FindAttItem left the cursor on it
     }
     NASIPText = DottedAddress(RecvIPAddress());

@@ -184,8 +184,16 @@ public:
 private:
     void VerifyRequestSource(const uint8_t* Packet, int16_t Len);
     void CheckMessageAuthenticator(const uint8_t* Packet, int16_t Len);
-    void LogRequestRow();
-    void AnswerError(const ERadiusError& error, uint8_t* reply);
+    // The request-log row: the counter counts on, and LastUser is the name.
+    void LogRequestRow(const std::string& userName);
+    // The request's user name for its request row, a placeholder when it has none.
+    std::string RequestLogUserName();
+    // Runs a request's steps and answers their failure: one error path for
+    // both roads, each with its own reject.
+    void DecideRequest(const std::function<void()>& steps,
+                       const std::function<void(const ERadiusError&)>& sendReject);
+    void AnswerError(const ERadiusError& error, bool silent,
+                     const std::function<void(const ERadiusError&)>& sendReject);
     void BeginReply(uint8_t code, uint8_t* Buf, uint8_t*& Pos, int16_t& Len);
     void FinishReply(uint8_t* Buf, int16_t Len);
     void AddReplyMessage(const std::string& text, uint8_t*& Pos, int16_t& Len);
@@ -193,6 +201,10 @@ private:
     int16_t CheckUserPassword(const TAttValueItem& stored, const TAttValueItem& received,
                               bool tokenResponse, uint8_t tokenType);
     void CheckChapPassword(const TAttValueItem& stored, const TAttValueItem& received);
+    // The State of an answer to a challenge must be the one the challenge
+    // stored for the user, whether the user's State row is a required row or
+    // a reply row (which the required-attribute check does not see).
+    void CheckChallengeState(const TAttValueItem& received);
     void DecipherHexSecret(const std::string& hexText, char* output /* 129 bytes */);
     void WritePrivateValue(uint16_t number, const std::string& value);
 
@@ -203,6 +215,9 @@ private:
     // False once the user's rows are known to hold no failure count other
     // than 0, so that an accept does not rewrite a count that is 0 already.
     bool triesNeedReset_ = true;
+    // True once the current request's source passed its checks (a known,
+    // unblocked NAS): only such a source is answered a failure of the tables.
+    bool sourceKnown_ = false;
     bool AnyTriesCountSet();
 };
 

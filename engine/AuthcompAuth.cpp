@@ -24,6 +24,21 @@ bool SameTextIgnoringCase(const char* a, const char* b) {
     }
 }
 
+// A received attribute against a stored one of its kind: strings ignoring the
+// case of the letters a to z, numbers and addresses by value; a date, or any
+// other type, by its presence alone.
+bool SameAttributeValue(const TAttValueItem& stored, const TAttValueItem& received) {
+    switch (stored.AttType) {
+        case attString:
+            return SameTextIgnoringCase(ItemText(stored).c_str(), ItemText(received).c_str());
+        case attInteger:
+        case attIPAddr:
+            return stored.Value == received.Value;
+        default:
+            return true;
+    }
+}
+
 // Keeps a secret work buffer from outliving its use.
 class TWipedBuffer {
 public:
@@ -51,7 +66,11 @@ int16_t TRad_AUTH_REQ::AuthenticateUser() {
     if (const TAttValueItem* token = FindAttItem(CheckAtts, pvTokenType, PrivateVendorID)) {
         tokenType = static_cast<uint8_t>(token->Value & 0xFF);
         const bool responseOnly = tokenType == VerimoI_ResponseOnly || tokenType == VerimoII_ResponseOnly;
-        if (!FindAttItem(RequestAtts, atState, StandardVendorID) && !responseOnly) return 3;
+        if (!responseOnly) {
+            const TAttValueItem* state = FindAttItem(RequestAtts, atState, StandardVendorID);
+            if (!state) return 3;
+            CheckChallengeState(*state);
+        }
         if (FindAttItem(CheckAtts, pvNextChallenge, PrivateVendorID)) CheckAtts.Delete();
     }
 
@@ -115,19 +134,18 @@ int16_t TRad_AUTH_REQ::CheckUserPassword(const TAttValueItem& stored, const TAtt
     }
 
     // Un-hide the User-Password: p1 = c1 xor MD5(secret + RA), pi = ci xor MD5(secret + c(i-1)).
-    // Only whole blocks within the value are decoded (the first one always: the
-    // item's text holds zeros after a shorter value); the text is cut at its length.
+    // The hiding is an XOR per byte, so every byte of the value is decoded, the
+    // last block over the bytes it has; the text ends after the value's length.
     const size_t length = static_cast<size_t>(LongMax(0, LongMin(received.Value, kMaxAttTextLength)));
-    const size_t blocks = length / kPasswordBlock > 0 ? length / kPasswordBlock : 1;
     TWipedBuffer decoded;
     const uint8_t* cipher = reinterpret_cast<const uint8_t*>(received.Text);
     uint8_t pad[kPasswordBlock];
-    for (size_t block = 0; block < blocks; ++block) {
-        PasswordHash(pad, block == 0 ? RequestAuthenticator : cipher + (block - 1) * kPasswordBlock);
-        for (size_t i = 0; i < kPasswordBlock; ++i) {
-            decoded.bytes[block * kPasswordBlock + i] =
-                static_cast<char>(cipher[block * kPasswordBlock + i] ^ pad[i]);
+    for (size_t i = 0; i < length; ++i) {
+        const size_t block = i / kPasswordBlock;
+        if (i % kPasswordBlock == 0) {
+            PasswordHash(pad, block == 0 ? RequestAuthenticator : cipher + (block - 1) * kPasswordBlock);
         }
+        decoded.bytes[i] = static_cast<char>(cipher[i] ^ pad[i % kPasswordBlock]);
     }
     std::memset(pad, 0, sizeof pad);
     decoded.bytes[length] = '\0';
@@ -190,25 +208,18 @@ bool TRad_AUTH_REQ::CheckRequiredAttribute(TMyList& /*List*/, TAttValueItem& Che
                                            TMyList& RequestList) {
     const TAttValueItem* received = FindAttItem(RequestList, CheckItem.Number, CheckItem.Vendor);
     if (!received) throw ERadiusError(msg::MissingRequired, reMissingAttribute);
-    switch (CheckItem.AttType) {
-        case attString: {
-            const std::string wanted = ItemText(CheckItem);
-            const std::string got = ItemText(*received);
-            if (!SameTextIgnoringCase(wanted.c_str(), got.c_str())) {
-                throw ERadiusError(msg::AttributeMismatch, reAttributeMismatch);
-            }
-            break;
-        }
-        case attInteger:
-        case attIPAddr:
-            if (CheckItem.Value != received->Value) {
-                throw ERadiusError(msg::AttributeMismatch, reAttributeMismatch);
-            }
-            break;
-        default:
-            break;  // a date, or any other type: presence is enough
+    if (!SameAttributeValue(CheckItem, *received)) {
+        throw ERadiusError(msg::AttributeMismatch, reAttributeMismatch);
     }
     return true;
+}
+
+void TRad_AUTH_REQ::CheckChallengeState(const TAttValueItem& received) {
+    const TAttValueItem* stored = FindAttItem(CheckAtts, atState, StandardVendorID);
+    if (!stored) stored = FindAttItem(ReplyAtts, atState, StandardVendorID);
+    if (stored && !SameAttributeValue(*stored, received)) {
+        throw ERadiusError(msg::AttributeMismatch, reAttributeMismatch);
+    }
 }
 
 void TRad_AUTH_REQ::DecipherHexSecret(const std::string& hexText, char* output) {

@@ -39,7 +39,12 @@ void RequireRoom(int16_t len, size_t more) {
     }
 }
 
+// An attribute's length is one byte: a longer value is refused, never wrapped.
 void PutAttribute(uint8_t type, const void* value, size_t length, uint8_t*& pos, int16_t& len) {
+    if (length > kMaxAttributeValue) {
+        throw ERadiusError("Attribute " + std::to_string(type) + " has more than 253 value bytes",
+                           reUndefinedError);
+    }
     RequireRoom(len, length + 2);
     pos[0] = type;
     pos[1] = static_cast<uint8_t>(length + 2);

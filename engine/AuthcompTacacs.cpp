@@ -8,6 +8,7 @@
 // length fields or a zero byte, and the bytes behind the datagram are the
 // copy's own zeros, so nothing beyond the datagram is ever read and no reply
 // carries bytes of an earlier request.
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -83,8 +84,6 @@ bool SlipAddress(TMyList& checkAtts, uint16_t number, uint32_t& address) {
     return item != nullptr;
 }
 
-bool IsSilentCode(int16_t code) { return code == reUnknownNAS || code == reBlockedIP; }
-
 // Connect, logout, reload and SLIP-off: one debug line, then the accept; no
 // password is checked.
 void DebugSessionLine(TRad_AUTH_REQ& processor, const char* format, const std::string& user,
@@ -97,12 +96,24 @@ void DebugSessionLine(TRad_AUTH_REQ& processor, const char* format, const std::s
 
 }  // namespace
 
+namespace {
+
+// A datagram shorter than its header, longer than the working copy, or whose
+// name and password lengths claim more bytes than it carries.
+bool IsMalformedTacacs(const uint8_t* packet, int16_t len) {
+    if (packet == nullptr || len < static_cast<int16_t>(kOldHeaderLength) ||
+        static_cast<size_t>(len) > kTacacsBufferSize)
+        return true;
+    const size_t header = packet[0] != 0 ? kExtendedHeaderLength : kOldHeaderLength;
+    const size_t userLen = packet[offsetof(TTacacsOldPacket, UserLen)];
+    const size_t passwordLen = packet[offsetof(TTacacsOldPacket, PasswordLen)];
+    return static_cast<size_t>(len) < header + userLen + passwordLen;
+}
+
+}  // namespace
+
 void TRad_AUTH_REQ::ProcessTacacsPacket(const uint8_t* Packet, int16_t Len) {
-    // Too short for its header, or longer than the working copy: dropped.
-    if (Packet == nullptr || Len < static_cast<int16_t>(kOldHeaderLength) ||
-        static_cast<size_t>(Len) > kTacacsBufferSize)
-        return;
-    if (Packet[0] != 0 && static_cast<size_t>(Len) < kExtendedHeaderLength) return;
+    if (IsMalformedTacacs(Packet, Len)) return;  // dropped: no reply, no row
 
     auto working = std::make_unique<uint8_t[]>(kTacacsBufferSize);  // zero-filled
     std::memcpy(working.get(), Packet, static_cast<size_t>(Len));
@@ -117,35 +128,23 @@ void TRad_AUTH_REQ::ProcessTacacsPacket(const uint8_t* Packet, int16_t Len) {
         }
     } cleanUp{*this};
 
-    try {
+    DecideRequest([&] {
         ReadTacacsRequest();
         if (Debugging) AddDebugLine("TACACS Reply Sent");
-    } catch (const ERadiusError& error) {
-        const int16_t code = error.ErrorCode;
-        if (Debugging) AddDebugLine("Error: " + error.Message());
-        if (IsSilentCode(code)) {
-            if (OnSilentlyReject) OnSilentlyReject(code);
-            if (LocalLogging && UserErrDB) LogUserError(*UserErrDB, ErrorDefDB, RequestID, code);
-            if (Debugging) AddDebugLine("Silently Rejecting!!!!!!!!!");
-        } else if (code != reDuplicate) {
-            uint8_t* reply = working.get();
-            int16_t replyLen;
-            if (TacacsVersion == 0) {
-                TacacsOldPacket->UserLen = kRejected;
-                TacacsOldPacket->PasswordLen = kReasonDenied;
-                replyLen = kOldHeaderLength;
-            } else {
-                XTacacsPacket->Response = kRejected;
-                XTacacsPacket->Reason = kReasonDenied;
-                XTacacsPacket->Type = kReplyType;
-                replyLen = kExtendedHeaderLength;
-            }
-            if (OnSendReject) OnSendReject(reply, replyLen);
-            if (LocalLogging && UserErrDB) LogUserError(*UserErrDB, ErrorDefDB, RequestID, code);
-            if (code == reBadPassword) CountFailedLogon();
+    }, [&](const ERadiusError&) {
+        int16_t replyLen;
+        if (TacacsVersion == 0) {
+            TacacsOldPacket->UserLen = kRejected;
+            TacacsOldPacket->PasswordLen = kReasonDenied;
+            replyLen = kOldHeaderLength;
+        } else {
+            XTacacsPacket->Response = kRejected;
+            XTacacsPacket->Reason = kReasonDenied;
+            XTacacsPacket->Type = kReplyType;
+            replyLen = kExtendedHeaderLength;
         }
-        if (CheckAttack(code) && OnAttackAlarm) OnAttackAlarm();
-    }
+        if (OnSendReject) OnSendReject(working.get(), replyLen);
+    });
 }
 
 void TRad_AUTH_REQ::ReadTacacsRequest() {
@@ -155,10 +154,7 @@ void TRad_AUTH_REQ::ReadTacacsRequest() {
     // The request row is written before the request is dispatched, so that
     // the reply's log row carries the same request number.
     auto logRequest = [&] {
-        if (duplicate || !LocalLogging || RequestDB == nullptr) return;
-        RequestID = RequestID + 1;
-        LogRequest(*RequestDB, RecvPort, RecvIPAddress(), userName, RequestID);
-        LastUser = userName;
+        if (!duplicate) LogRequestRow(userName);
     };
 
     try {
@@ -172,12 +168,13 @@ void TRad_AUTH_REQ::ReadTacacsRequest() {
         // about which user names exist.
         LookupTacacsNAS();
         CheckBlockedIP();
+        sourceKnown_ = true;
         if (!FindUser(userName)) throw ERadiusError(NotInDatabase("User ", userName), reUnknownUser);
         if (!IsNewRequest(XTacacsPacket->Nonce)) {
             duplicate = true;
             throw ERadiusError(msg::Duplicate, reDuplicate);
         }
-        LastRequestID = XTacacsPacket->Nonce;
+        RememberRequest(XTacacsPacket->Nonce);
         if (!BuildRequestAttLists(CheckAtts, nullptr, *AttributesDB, GroupList, AttDefList))
             throw ERadiusError(msg::DatabaseRead, reDatabaseRead);
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "engine/Vitem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -193,6 +194,23 @@ std::string ItemText(const TAttValueItem& item) {
     char buffer[kMaxAttTextLength + 1];
     GetItemText(item, buffer);
     return buffer;
+}
+
+std::string ItemWireBytes(const TAttValueItem& item) {
+    const auto value = static_cast<uint32_t>(item.Value);
+    switch (item.AttType) {
+        case attString: {
+            const size_t length = static_cast<size_t>(std::clamp<int32_t>(item.Value, 0, kMaxAttTextLength));
+            return std::string(item.Text, length);
+        }
+        case attIPAddr:
+            return std::string(reinterpret_cast<const char*>(&item.Value), 4);
+        default: {
+            const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                                   static_cast<char>(value >> 8), static_cast<char>(value)};
+            return std::string(bytes, 4);
+        }
+    }
 }
 
 }  // namespace engine

@@ -140,5 +140,9 @@ void SetItemText(TAttValueItem& item, const void* bytes, size_t length);
 void GetItemText(const TAttValueItem& item, char* buffer);
 // The item's text up to its first zero byte, as a string.
 std::string ItemText(const TAttValueItem& item);
+// The item's value as it stands on the wire: a string's `Value` bytes (zero
+// bytes included), a number or a date as 4 bytes big-endian, an address's
+// four bytes as they stand.
+std::string ItemWireBytes(const TAttValueItem& item);
 
 }  // namespace engine

@@ -50,13 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
     // Step past the duplicate window so every input is processed in full.
     rtl::AdvanceClock(6000);
-    engine::TRad_AUTH_REQ& processor = *rig->Processor;
-    processor.Debugging = size > 0 && (data[size - 1] & 1) != 0;
+    rig->Processor->Debugging = size > 0 && (data[size - 1] & 1) != 0;
     rig->Replies.clear();
     rig->DebugLines.Clear();
     const char* source = (size > 3 && data[3] == 0xFF) ? "127.0.0.2" : "127.0.0.1";
-    processor.SetRecvIPAddress(radtest::HostOrderAddress(source));
-    processor.RecvPort = 49;
-    processor.ProcessTacacsPacket(data, static_cast<int16_t>(size));
+    rig->SendTacacs(radtest::Bytes(data, data + size), source);
     return 0;
 }

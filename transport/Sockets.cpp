@@ -9,15 +9,16 @@ namespace transport {
 
 namespace {
 
-constexpr win::UINT BlockTimerId = 10;
-constexpr int BlockTimeoutCode = 10060;
-constexpr long DatagramEvents = winsock::FD_READ | winsock::FD_CLOSE;                          // 33
-constexpr long StreamEvents = winsock::FD_READ | winsock::FD_ACCEPT | winsock::FD_CLOSE;       // 41
-const char* const WinsockErrorCaption = "WINSOCK ERROR";
+constexpr win::UINT kBlockTimerId = 10;
+// What a blocking call cut off by the timer reports.
+constexpr int kBlockTimeoutCode = winsock::WSAETIMEDOUT;
+constexpr long kDatagramEvents = winsock::FD_READ | winsock::FD_CLOSE;                     // 33
+constexpr long kStreamEvents = winsock::FD_READ | winsock::FD_ACCEPT | winsock::FD_CLOSE;  // 41
+const char* const kWinsockErrorCaption = "WINSOCK ERROR";
 
 // Exit code of a program ended by an unhandled socket error: not 0, so that
 // whatever started the program sees that it failed.
-constexpr int SocketErrorExitCode = 1;
+constexpr int kSocketErrorExitCode = 1;
 
 }  // namespace
 
@@ -34,7 +35,7 @@ TSockets::~TSockets() {
 
 void TSockets::SListen() {
     if (FPort.empty()) {
-        win::MessageBox(nullptr, "No Port Specified", WinsockErrorCaption, win::MB_OKCANCEL);
+        win::MessageBox(nullptr, "No Port Specified", kWinsockErrorCaption, win::MB_OKCANCEL);
         return;
     }
     // A socket left by an earlier SListen (a failed start, say) goes first,
@@ -68,7 +69,7 @@ void TSockets::SListen() {
         throw rtl::Exception("Unable to establish listening on socket");
 
     if (NonBlocking()) {
-        const long events = FSocketType == winsock::SOCK_DGRAM ? DatagramEvents : StreamEvents;
+        const long events = FSocketType == winsock::SOCK_DGRAM ? kDatagramEvents : kStreamEvents;
         if (winsock::WSAAsyncSelect(FListenSocket, FWindowHandle, win::WM_USER, events) == winsock::SOCKET_ERROR)
             throw rtl::Exception("Unable to establish listening on socket");
     } else {
@@ -78,9 +79,9 @@ void TSockets::SListen() {
 }
 
 void TSockets::CancelListen() {
-    // 0 is what an earlier CancelListen left, NoSocket what construction
+    // 0 is what an earlier CancelListen left, kNoSocket what construction
     // left: there is nothing to close.
-    if (FListenSocket == 0 || FListenSocket == NoSocket) return;
+    if (FListenSocket == 0 || FListenSocket == kNoSocket) return;
     if (NonBlocking()) winsock::WSAAsyncSelect(FListenSocket, FWindowHandle, 0, 0);
     winsock::shutdown(FListenSocket, winsock::SD_BOTH);
     if (winsock::closesocket(FListenSocket) == winsock::SOCKET_ERROR) ReportSocketError("CancelListen (closesocket)");
@@ -89,7 +90,7 @@ void TSockets::CancelListen() {
 
 int16_t TSockets::SReceive(TSocket socket, char* buffer, int16_t capacity, uint32_t& peerAddress,
                            uint16_t& peerPort) {
-    if (CurrentSocket == NoSocket) return -1;
+    if (CurrentSocket == kNoSocket) return -1;
     if (!NonBlocking()) StartBlockTimer();
     winsock::sockaddr_in from{};
     int fromLength = sizeof from;
@@ -129,12 +130,12 @@ void TSockets::StartBlockTimer() {
     // The period is a signed 16-bit product: more than 32 seconds overflows.
     const int period = FTimeout * 1000;
     if (period > std::numeric_limits<int16_t>::max()) throw rtl::EIntOverflow();
-    win::SetTimer(FWindowHandle, BlockTimerId, static_cast<win::UINT>(period));
+    win::SetTimer(FWindowHandle, kBlockTimerId, static_cast<win::UINT>(period));
 }
 
 void TSockets::StopBlockTimer() {
     if (FTimeout <= 0) return;
-    win::KillTimer(FWindowHandle, BlockTimerId);
+    win::KillTimer(FWindowHandle, kBlockTimerId);
 }
 
 void TSockets::SocketWndProc(win::TMessage& message) {
@@ -157,7 +158,7 @@ void TSockets::SocketWndProc(win::TMessage& message) {
                 break;
         }
     } else if (message.Msg == win::WM_TIMER) {
-        win::KillTimer(FWindowHandle, BlockTimerId);
+        win::KillTimer(FWindowHandle, kBlockTimerId);
         if (winsock::WSAIsBlocking()) {
             winsock::WSACancelBlockingCall();
             ReportBlockTimeout();
@@ -170,10 +171,10 @@ void TSockets::SocketWndProc(win::TMessage& message) {
 void TSockets::ReportBlockTimeout() {
     const std::string text = "Blocking call timed out";
     if (OnErrorOccurred) {
-        OnErrorOccurred(this, BlockTimeoutCode, text);
+        OnErrorOccurred(this, kBlockTimeoutCode, text);
         return;
     }
-    win::MessageBox(nullptr, "Error " + rtl::IntToStr(BlockTimeoutCode) + "\r\n" + text, "WINSOCK CALL CANCELED",
+    win::MessageBox(nullptr, "Error " + rtl::IntToStr(kBlockTimeoutCode) + "\r\n" + text, "WINSOCK CALL CANCELED",
                     win::MB_OKCANCEL);
 }
 
@@ -186,8 +187,8 @@ void TSockets::ReportErrorCode(int code, const std::string& where) {
         return;
     }
     const std::string message = "Error " + rtl::IntToStr(code) + " in function " + where + "\r\n" + text;
-    win::MessageBox(nullptr, message, WinsockErrorCaption, win::MB_OKCANCEL);
-    std::exit(SocketErrorExitCode);
+    win::MessageBox(nullptr, message, kWinsockErrorCaption, win::MB_OKCANCEL);
+    std::exit(kSocketErrorExitCode);
 }
 
 void TSockets::Trace(const std::string& text) {
@@ -200,56 +201,56 @@ std::string TSockets::SocketErrorText(int code) {
         const char* text;
     };
     static const Entry texts[] = {
-        {10004, "Interrupted system call"},
-        {10009, "Bad file number"},
-        {10013, "Permission denied"},
-        {10014, "Bad address"},
-        {10022, "Invalid argument"},
-        {10024, "Too many open files"},
-        {10035, "Operation would block"},
-        {10036, "Operation now in progress"},
-        {10037, "Operation already in progress"},
-        {10038, "Socket operation on non-socket"},
-        {10039, "Destination address required"},
-        {10040, "Message too long"},
-        {10041, "Protocol wrong type for socket"},
-        {10042, "Protocol not available"},
-        {10043, "Protocol not supported"},
-        {10044, "Socket type not supported"},
-        {10045, "Operation not supported on socket"},
-        {10046, "Protocol family not supported"},
-        {10047, "Address family not supported by protocol family"},
-        {10048, "Address already in use"},
-        {10049, "Can't assign requested address"},
-        {10050, "Network is down"},
-        {10051, "Network is unreachable"},
-        {10052, "Network dropped connection on reset"},
-        {10053, "Software caused connection abort"},
-        {10054, "Connection reset by peer"},
-        {10055, "No buffer space available"},
-        {10056, "Socket is already connected"},
-        {10057, "Socket is not connected"},
-        {10058, "Can't send after socket shutdown"},
-        {10059, "Too many references: can't splice"},
-        {10060, "Connection timed out"},
-        {10061, "Connection refused"},
-        {10062, "Too many levels of symbolic links"},
-        {10063, "File name too long"},
-        {10064, "Host is down"},
-        {10065, "No route to host"},
-        {10066, "Directory not empty"},
-        {10067, "Too many processes"},
-        {10068, "Too many users"},
-        {10069, "Disc quota exceeded"},
-        {10070, "Stale NFS file handle"},
-        {10071, "Too many levels of remote in path"},
-        {10091, "Network sub-system is unusable"},
-        {10092, "WinSock DLL cannot support this application"},
-        {10093, "WinSock not initialized"},
-        {11001, "Host not found"},
-        {11002, "Non-authoritative host not found"},
-        {11003, "Non-recoverable error"},
-        {11004, "No Data"},
+        {winsock::WSAEINTR, "Interrupted system call"},
+        {winsock::WSAEBADF, "Bad file number"},
+        {winsock::WSAEACCES, "Permission denied"},
+        {winsock::WSAEFAULT, "Bad address"},
+        {winsock::WSAEINVAL, "Invalid argument"},
+        {winsock::WSAEMFILE, "Too many open files"},
+        {winsock::WSAEWOULDBLOCK, "Operation would block"},
+        {winsock::WSAEINPROGRESS, "Operation now in progress"},
+        {winsock::WSAEALREADY, "Operation already in progress"},
+        {winsock::WSAENOTSOCK, "Socket operation on non-socket"},
+        {winsock::WSAEDESTADDRREQ, "Destination address required"},
+        {winsock::WSAEMSGSIZE, "Message too long"},
+        {winsock::WSAEPROTOTYPE, "Protocol wrong type for socket"},
+        {winsock::WSAENOPROTOOPT, "Protocol not available"},
+        {winsock::WSAEPROTONOSUPPORT, "Protocol not supported"},
+        {winsock::WSAESOCKTNOSUPPORT, "Socket type not supported"},
+        {winsock::WSAEOPNOTSUPP, "Operation not supported on socket"},
+        {winsock::WSAEPFNOSUPPORT, "Protocol family not supported"},
+        {winsock::WSAEAFNOSUPPORT, "Address family not supported by protocol family"},
+        {winsock::WSAEADDRINUSE, "Address already in use"},
+        {winsock::WSAEADDRNOTAVAIL, "Can't assign requested address"},
+        {winsock::WSAENETDOWN, "Network is down"},
+        {winsock::WSAENETUNREACH, "Network is unreachable"},
+        {winsock::WSAENETRESET, "Network dropped connection on reset"},
+        {winsock::WSAECONNABORTED, "Software caused connection abort"},
+        {winsock::WSAECONNRESET, "Connection reset by peer"},
+        {winsock::WSAENOBUFS, "No buffer space available"},
+        {winsock::WSAEISCONN, "Socket is already connected"},
+        {winsock::WSAENOTCONN, "Socket is not connected"},
+        {winsock::WSAESHUTDOWN, "Can't send after socket shutdown"},
+        {winsock::WSAETOOMANYREFS, "Too many references: can't splice"},
+        {winsock::WSAETIMEDOUT, "Connection timed out"},
+        {winsock::WSAECONNREFUSED, "Connection refused"},
+        {winsock::WSAELOOP, "Too many levels of symbolic links"},
+        {winsock::WSAENAMETOOLONG, "File name too long"},
+        {winsock::WSAEHOSTDOWN, "Host is down"},
+        {winsock::WSAEHOSTUNREACH, "No route to host"},
+        {winsock::WSAENOTEMPTY, "Directory not empty"},
+        {winsock::WSAEPROCLIM, "Too many processes"},
+        {winsock::WSAEUSERS, "Too many users"},
+        {winsock::WSAEDQUOT, "Disc quota exceeded"},
+        {winsock::WSAESTALE, "Stale NFS file handle"},
+        {winsock::WSAEREMOTE, "Too many levels of remote in path"},
+        {winsock::WSASYSNOTREADY, "Network sub-system is unusable"},
+        {winsock::WSAVERNOTSUPPORTED, "WinSock DLL cannot support this application"},
+        {winsock::WSANOTINITIALISED, "WinSock not initialized"},
+        {winsock::WSAHOST_NOT_FOUND, "Host not found"},
+        {winsock::WSATRY_AGAIN, "Non-authoritative host not found"},
+        {winsock::WSANO_RECOVERY, "Non-recoverable error"},
+        {winsock::WSANO_DATA, "No Data"},
     };
     for (const Entry& entry : texts)
         if (entry.code == code) return entry.text;

@@ -14,15 +14,15 @@
 
 namespace transport {
 
-// Socket handles as the component hands them on; NoSocket stands for -1.
+// Socket handles as the component hands them on; kNoSocket stands for -1.
 using TSocket = winsock::SOCKET;
-constexpr TSocket NoSocket = winsock::INVALID_SOCKET;
+constexpr TSocket kNoSocket = winsock::INVALID_SOCKET;
 
-using TDataAvailable = std::function<void(rtl::TObject* sender, TSocket socket)>;
-using TSessionClosed = std::function<void(rtl::TObject* sender, TSocket socket)>;
-using TSessionAvailable = std::function<void(rtl::TObject* sender, TSocket socket)>;
-using TSessionConnected = std::function<void(rtl::TObject* sender, TSocket socket)>;
-using TErrorOccurred = std::function<void(rtl::TObject* sender, int16_t error, const std::string& msg)>;
+using TDataAvailable = std::function<void(rtl::TObject* Sender, TSocket Socket)>;
+using TSessionClosed = std::function<void(rtl::TObject* Sender, TSocket Socket)>;
+using TSessionAvailable = std::function<void(rtl::TObject* Sender, TSocket Socket)>;
+using TSessionConnected = std::function<void(rtl::TObject* Sender, TSocket Socket)>;
+using TErrorOccurred = std::function<void(rtl::TObject* Sender, int16_t Error, const std::string& Msg)>;
 
 class TSockets : public rtl::TComponent {
 public:
@@ -69,8 +69,8 @@ public:
 
     // The socket of the notification being served; the owner sets it before
     // SReceive.
-    TSocket CurrentSocket = NoSocket;
-    // The socket SListen made; NoSocket before, 0 after CancelListen.
+    TSocket CurrentSocket = kNoSocket;
+    // The socket SListen made; kNoSocket before, 0 after CancelListen.
     TSocket ListenSocket() const { return FListenSocket; }
     win::HWND WindowHandle() const { return FWindowHandle; }
     const winsock::protoent* ProtoEntry() const { return FProtoEntry; }
@@ -92,7 +92,7 @@ private:
     int16_t FProtocol = 0;
     int16_t FSocketType = 1;
     win::HWND FWindowHandle = nullptr;
-    TSocket FListenSocket = NoSocket;
+    TSocket FListenSocket = kNoSocket;
     int32_t FNonBlocking = 1;
     int16_t FTimeout = 30;
 };

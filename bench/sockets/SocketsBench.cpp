@@ -6,15 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-
 #include <chrono>
 #include <thread>
 
 #include "bench/sockets/EchoPosix.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/EventLoop.h"
+#include "platform/win/testing/TestApplication.h"
 #include "transport/Sockets.h"
 
 namespace {
@@ -78,8 +76,8 @@ void BM_SocketsEcho(benchmark::State& state) {
     sockets.SetSocketType(2);
     sockets.SListen();
 
-    QEventLoop loop;
     int served = 0;
+    bool guardEnded = false;
     char buffer[4096];
     sockets.OnDataAvailable = [&](rtl::TObject*, transport::TSocket socket) {
         sockets.CurrentSocket = socket;
@@ -87,20 +85,20 @@ void BM_SocketsEcho(benchmark::State& state) {
         uint16_t peerPort = 0;
         int16_t length = sockets.SReceive(socket, buffer, 1024, address, peerPort);
         if (length > 0) sockets.SSend(socket, buffer, length, address, peerPort);
-        if (++served == EchoesPerRound) loop.quit();
+        ++served;
     };
 
-    // Never waits forever; restarted for each round, so that the guard of an
+    // Never waits forever; set for each round, so that the guard of an
     // earlier round cannot end a later one.
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto endGuard = [&](win::HWND, win::UINT, win::UINT, win::DWORD) { guardEnded = true; };
     EchoTally tally;
     for (auto _ : state) {
         served = 0;
-        guard.start(10000);
-        const bool complete = EchoRound(port, [&] { loop.exec(); }, tally);
-        guard.stop();
+        guardEnded = false;
+        const win::UINT guard = win::SetTimer(nullptr, 0, 10000, endGuard);
+        const bool complete = EchoRound(
+            port, [&] { win::RunNestedLoop([&] { return served == EchoesPerRound || guardEnded; }); }, tally);
+        win::KillTimer(nullptr, guard);
         if (!complete) {
             state.SkipWithError("echo lost");
             break;
@@ -118,8 +116,7 @@ BENCHMARK(BM_SocketsEcho)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_NO_GLIB", "1");  // Qt's plain UNIX event dispatcher, as the program runs
-    QCoreApplication app(argc, argv);
+    wintest::EnsureQtApplication();  // on Qt's plain UNIX event dispatcher, as the program runs
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

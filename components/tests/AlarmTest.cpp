@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
-#include "platform/win/tests/QtTestApp.h"
+#include "platform/win/testing/TestApplication.h"
 
 using components::TAlarm;
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "ciphers/Blowunit.h"
@@ -118,6 +119,26 @@ int TEngineRig::RowCount(db::TTable& table) {
     return table.RecordCount();
 }
 
+void TEngineRig::DamageTableFile(db::TTable& table) {
+    const std::string name = table.TableName();
+    const std::string path = DbFolder + "/" + name;
+    // A closed table keeps its file open until its name changes.
+    table.Close();
+    table.SetTableName("");
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    uint8_t header[18] = {};
+    file.read(reinterpret_cast<char*>(header), sizeof header);
+    // The page size is bytes 16 and 17 of the file header; 1 stands for 65536.
+    size_t pageSize = (size_t{header[16]} << 8) | header[17];
+    if (pageSize == 1) pageSize = 65536;
+    const size_t size = std::filesystem::file_size(path);
+    if (!file || pageSize == 0 || size <= pageSize) throw std::runtime_error("cannot damage " + path);
+    const std::string garbage(size - pageSize, static_cast<char>(0xA5));
+    file.seekp(static_cast<std::streamoff>(pageSize));
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    table.SetTableName(name);
+}
+
 void TEngineRig::AddUser(const std::string& name) {
     UserTable->Append();
     UserTable->FieldByName("LOGONNAME").SetAsString(name);
@@ -173,6 +194,15 @@ void TEngineRig::AddAttDef(uint16_t attID, const std::string& name, uint16_t num
     ReloadDictionary();
 }
 
+void TEngineRig::SetAttDefType(uint16_t number, const std::string& vendor, const std::string& type) {
+    if (!AttTable->FindKey({db::TValue(int64_t{AttID(number, vendor)})}))
+        throw std::runtime_error("no ATTDB.DB row for " + std::to_string(number) + "/" + vendor);
+    AttTable->Edit();
+    AttTable->FieldByName("ATTType").SetAsString(type);
+    AttTable->Post();
+    ReloadDictionary();
+}
+
 engine::TGroupAttList& TEngineRig::AddGroup(uint16_t groupID) {
     auto entry = std::make_unique<engine::TGroupEntry>();
     entry->GroupID = groupID;
@@ -211,12 +241,23 @@ std::string TEngineRig::UserAttValue(const std::string& user, uint16_t number, c
     return rows.FieldByName("ATTValue").AsString();
 }
 
-const TReply* TEngineRig::Send(const Bytes& packet, const std::string& address, uint16_t port) {
-    const size_t before = Replies.size();
+void TEngineRig::PrepareDatagram(const std::string& address, uint16_t port) {
     Processor->SetRecvIPAddress(HostOrderAddress(address));
     Processor->RecvPort = port;
     Processor->AttDefList = Dictionary.get();
+}
+
+const TReply* TEngineRig::Send(const Bytes& packet, const std::string& address, uint16_t port) {
+    const size_t before = Replies.size();
+    PrepareDatagram(address, port);
     Processor->ProcessRadiusPacket(packet.data(), static_cast<int16_t>(packet.size()));
+    return Replies.size() > before ? &Replies.back() : nullptr;
+}
+
+const TReply* TEngineRig::SendTacacs(const Bytes& packet, const std::string& address, uint16_t port) {
+    const size_t before = Replies.size();
+    PrepareDatagram(address, port);
+    Processor->ProcessTacacsPacket(packet.data(), static_cast<int16_t>(packet.size()));
     return Replies.size() > before ? &Replies.back() : nullptr;
 }
 

@@ -43,6 +43,9 @@ public:
     void AddAttDef(uint16_t attID, const std::string& name, uint16_t number, const std::string& vendor,
                    const std::string& type);
     uint16_t AttID(uint16_t number, const std::string& vendor) const;
+    // Gives the dictionary entry (number, vendor) another type text, as the
+    // attribute editor can.
+    void SetAttDefType(uint16_t number, const std::string& vendor, const std::string& type);
     // A group with items; returns its list for more items.
     engine::TGroupAttList& AddGroup(uint16_t groupID);
     void AddGroupItem(engine::TGroupAttList& group, uint16_t number, const std::string& vendor,
@@ -50,11 +53,18 @@ public:
     // The stored value of a user's row, or "" when there is none.
     std::string UserAttValue(const std::string& user, uint16_t number, const std::string& vendor);
     int RowCount(db::TTable& table);
+    // Closes the table and overwrites every page of its file but the first
+    // (which holds the schema) with 0xA5 bytes, as a failing disk might: the
+    // next read of a row fails with "database disk image is malformed".
+    void DamageTableFile(db::TTable& table);
 
     // Hands one datagram to the processor from `address`:`port`; returns the
     // reply handed back, or nullptr when there was none.
     const TReply* Send(const Bytes& packet, const std::string& address = "127.0.0.1",
                        uint16_t port = 1812);
+    // The same for a datagram of the XTACACS listener (ProcessTacacsPacket).
+    const TReply* SendTacacs(const Bytes& packet, const std::string& address = "127.0.0.1",
+                             uint16_t port = 49);
 
     std::string Folder;      // the program folder
     std::string DbFolder;    // its db/ folder
@@ -83,6 +93,8 @@ public:
 
 private:
     db::TTable* OpenTable(const std::string& fileName);
+    // Writes the source and the dictionary as the console does before each datagram.
+    void PrepareDatagram(const std::string& address, uint16_t port);
     void ReloadDictionary();
     bool ownsFolder_ = false;
 };

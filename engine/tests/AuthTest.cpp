@@ -142,27 +142,31 @@ TEST_F(EngineTest, UnknownUserIsRejectedWithItsNameQuoted) {
     EXPECT_EQ(ReplyMessage(SendPap("mallory", "x")), "User \"mallory\" not in database\r\n");
 }
 
-TEST_F(EngineTest, PasswordLengthNotAMultipleOf16IsDecodedOverWholeBlocksOnly) {
-    AddPapUser("frank", "0123456789abcdef");
-    // 20 hidden bytes: the first block decodes to the password, the 4 bytes
-    // behind it are not a block and are cut off.
-    TRequestBuilder request(1, NextId());
-    TRequestBuilder full = request;
-    full.AddUserPassword("0123456789abcdef" "WXYZ", kSecret);
-    Bytes hidden = FindAttribute(full.Build(), 2);
-    hidden.resize(20);
-    request.AddText(1, "frank").Add(2, hidden);
-    EXPECT_EQ(rig.Send(request.Build())->kind, rkAccept);
-
-    // A value shorter than one block is decoded as one zero-filled block.
-    AddPapUser("gina", "abc");
-    TRequestBuilder shortOne(1, NextId());
-    TRequestBuilder shortFull = shortOne;
-    shortFull.AddUserPassword("abc", kSecret);
-    Bytes shortHidden = FindAttribute(shortFull.Build(), 2);
-    shortHidden.resize(3);
-    shortOne.AddText(1, "gina").Add(2, shortHidden);
-    EXPECT_EQ(rig.Send(shortOne.Build())->kind, rkAccept);
+// The hiding is an XOR per byte, so a value whose length is not a multiple of
+// 16 is decoded to its last byte, the last block over the bytes it has.
+TEST_F(EngineTest, PasswordLengthNotAMultipleOf16IsDecodedToItsLastByte) {
+    struct TCase {
+        const char* stored;
+        std::string hidden;  // hidden as whole blocks, then cut to its length
+        size_t length;
+        bool accepted;
+    } cases[] = {
+        {"0123456789abcdefWXYZ", "0123456789abcdefWXYZ", 20, true},
+        {"0123456789abcdef", "0123456789abcdefWXYZ", 20, false},
+        {"abc", "abc", 3, true},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        const std::string user = "user" + std::to_string(n++);
+        AddPapUser(user, c.stored);
+        TRequestBuilder request(1, NextId());
+        TRequestBuilder whole = request;
+        whole.AddUserPassword(c.hidden, kSecret);
+        Bytes hidden = FindAttribute(whole.Build(), 2);
+        hidden.resize(c.length);
+        request.AddText(1, user).Add(2, hidden);
+        EXPECT_EQ(rig.Send(request.Build())->kind, c.accepted ? rkAccept : rkReject) << c.stored;
+    }
 }
 
 TEST_F(EngineTest, NasSecretLongerThan112BytesIsHashedWhole) {

@@ -114,6 +114,28 @@ TEST_F(CodecTest, ProxyStateIsEchoedOnceAndLeavesTheRequestList) {
     EXPECT_EQ(rejectAttributes[2].type, 33);
 }
 
+// The attribute editor can give Proxy-State another type: its value goes back
+// as the bytes received all the same.
+TEST_F(CodecTest, ProxyStateIsEchoedAsReceivedWhateverItsDictionaryType) {
+    rig.SetAttDefType(33, "0", "integer");
+    TRequestBuilder request = PapRequest("alice", "pw");
+    request.Add(33, Bytes{0, 0, 0, 0xFF});
+    const TReply* reply = rig.Send(request.Build());
+    ASSERT_NE(reply, nullptr);
+    ASSERT_EQ(reply->kind, rkAccept);
+    EXPECT_EQ(reply->bytes.size(), 38u + 6u);
+    EXPECT_EQ(FindAttribute(reply->bytes, 33), (Bytes{0, 0, 0, 0xFF}));
+    EXPECT_TRUE(ResponseAuthenticatorValid(reply->bytes, request.RequestAuthenticator(), kSecret));
+}
+
+// No attribute's one-byte length can wrap: a value over 253 bytes is refused.
+TEST_F(CodecTest, AttributeWriterRefusesAValueLongerThan253Bytes) {
+    rig.Processor->ProxyState = std::string(254, 'p');
+    uint8_t buffer[engine::kReplyBufferSize] = {};
+    int16_t length = 0;
+    EXPECT_THROW(rig.Processor->BuildAccessReject("x", buffer, length), engine::ERadiusError);
+}
+
 TEST_F(CodecTest, AcceptWithoutAttributesIsHeaderAndMessageAuthenticatorOnly) {
     EXPECT_EQ(SendPap("alice", "pw")->bytes.size(), 38u);
 }

@@ -1,5 +1,7 @@
 // The road of a request: duplicates, the source checks, the intake's errors,
 // and the rows each request leaves.
+#include <limits>
+
 #include "engine/tests/EngineTest.h"
 
 using namespace radtest;
@@ -44,6 +46,23 @@ TEST_F(EngineTest, SameIdentifierFromAnotherSourceOrAfterAnotherSourceIsNew) {
     EXPECT_NE(rig.Send(request, "127.0.0.2"), nullptr);  // another source
     EXPECT_NE(rig.Send(request, "127.0.0.1"), nullptr);  // another source came between
     EXPECT_EQ(rig.Send(request, "127.0.0.1", 4000), nullptr);  // a copy: the port is not compared
+}
+
+// The previous request's source and Identifier are those of one datagram: a
+// datagram that never reached the test (a runt) changes neither.
+TEST_F(EngineTest, DuplicateTestComparesWithTheSourceAndIdentifierOfThePreviousRequest) {
+    AddPapUser("alice", "pw");
+    TRequestBuilder fromUnknown(1, 7);
+    fromUnknown.AddText(1, "alice").AddUserPassword("pw", kSecret);
+    EXPECT_EQ(rig.Send(fromUnknown.Build(), "127.0.0.9"), nullptr);
+    EXPECT_EQ(rig.Send(Bytes(10, 1), "127.0.0.1"), nullptr);
+
+    TRequestBuilder fromNas(1, 7);
+    fromNas.AddText(1, "alice").AddUserPassword("pw", kSecret);
+    ASSERT_NE(rig.Send(fromNas.Build(), "127.0.0.1"), nullptr);  // a new request of this NAS
+
+    EXPECT_EQ(rig.Send(Bytes(10, 1), "127.0.0.2"), nullptr);
+    EXPECT_EQ(rig.Send(fromNas.Build(), "127.0.0.1"), nullptr);  // still a copy of it
 }
 
 TEST_F(EngineTest, UnknownNasIsDroppedSilentlyButLogged) {
@@ -225,6 +244,41 @@ TEST_F(EngineTest, RequestRowCutsALongUserNameTo64Characters) {
     const std::string name(70, 'n');
     SendPap(name, "pw");
     EXPECT_EQ(LastRowText(*rig.RequestTable, "UserName"), std::string(64, 'n'));
+}
+
+TEST_F(EngineTest, RequestCounterGoesOnAtOneAfterTheLargest32BitValue) {
+    AddPapUser("alice", "pw");
+    rig.Processor->RequestID = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(SendPap("alice", "pw")->kind, rkAccept);
+    EXPECT_EQ(rig.Processor->RequestID, 1);
+    EXPECT_EQ(LastRowInt(*rig.RequestTable, "RequestID"), 1);
+    EXPECT_EQ(LastRowInt(*rig.AcceptTable, "RequestID"), 1);
+}
+
+// A data-layer failure while a request is decided (a damaged page of the user
+// table) is answered as a failed table read, so the server keeps answering.
+TEST_F(EngineTest, DamagedUserTableIsRefusedAsAFailedTableRead) {
+    AddPapUser("alice", "pw");
+    rig.DamageTableFile(*rig.UserTable);
+    rig.Processor->Debugging = true;
+    const TReply* reply = SendPap("alice", "pw");
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->kind, rkReject);
+    EXPECT_EQ(ReplyMessage(reply), "Database read error, try alternate server.\r\n");
+    EXPECT_EQ(LastRowText(*rig.RequestTable, "UserName"), "alice");
+    EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "ErrorID"), 1007);
+    EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "RequestID"), rig.Processor->RequestID);
+    EXPECT_TRUE(DebugLinesContain("LOGONAME"));  // the operator learns which table failed
+}
+
+// Before the source is known there is no secret to sign a reply with: such a
+// failure (a damaged NAS table) is dropped, and logged.
+TEST_F(EngineTest, DamagedNasTableIsDroppedAndLogged) {
+    AddPapUser("alice", "pw");
+    rig.DamageTableFile(*rig.NASTable);
+    EXPECT_EQ(SendPap("alice", "pw"), nullptr);
+    EXPECT_EQ(rig.SilentCodes, std::vector<int16_t>{1007});
+    EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "ErrorID"), 1007);
 }
 
 TEST_F(EngineTest, FailedRequestRowIsCancelledSoLaterRowsAreWritten) {

@@ -1,6 +1,8 @@
 // XTACACS requests through ProcessTacacsPacket, built by the RFC 1492 test
 // client: the old and extended logins, every request type, enable users,
 // results, SLIP addresses, duplicates, refusals and the datagram bounds.
+#include <limits>
+
 #include "engine/tests/TokenTestFixture.h"
 #include "tests/tacacs/TacacsPacket.h"
 
@@ -420,50 +422,72 @@ TEST_F(Tacacs, ResponseOnlyTokenIsCheckedWithoutChallenge) {
     EXPECT_EQ(StoredValue("tok", engine::pvTokenResponse), "0000000000000003");
 }
 
+// Dropped like any malformed datagram: cut headers, a datagram longer than
+// the working copy, and name and password lengths that claim more bytes than
+// the datagram carries (a name read past its bytes would take in the password
+// and carry it into the logs).
 TEST_F(Tacacs, DatagramsOutsideTheirBoundsAreDropped) {
     std::vector<uint8_t> extended = tacacs::BuildRequest(Extended(tacacs::Login));
+    Request passwordPastTheEnd = Extended(tacacs::Login, "alice", "");
+    passwordPastTheEnd.passwordLen = 255;
+    Request nameTakesThePassword = Extended(tacacs::Login, "ali", "secret");
+    nameTakesThePassword.userLen = 9;
+    Request oldNamePastTheEnd;
+    oldNamePastTheEnd.version = tacacs::VersionOld;
+    oldNamePastTheEnd.user = "alice";
+    oldNamePastTheEnd.password = "secret";
+    oldNamePastTheEnd.userLen = 12;
     std::vector<std::vector<uint8_t>> dropped = {
         {},
         {0, 1, 0, 1, 0},                                   // old form shorter than its header
         std::vector<uint8_t>(extended.begin(), extended.begin() + 25),  // extended header cut
         std::vector<uint8_t>(1025, 0),                     // longer than the working copy
+        tacacs::BuildRequest(passwordPastTheEnd),
+        tacacs::BuildRequest(nameTakesThePassword),
+        tacacs::BuildRequest(oldNamePastTheEnd),
     };
-    dropped.back()[0] = 0x80;
+    dropped[3][0] = 0x80;
     for (const auto& bytes : dropped) {
         SCOPED_TRACE(bytes.size());
         EXPECT_FALSE(ExchangeBytes(bytes));
     }
     EXPECT_EQ(RowCount("REQLOG"), 0);
     EXPECT_EQ(RowCount("ERRUSE2"), 0);
+    EXPECT_TRUE(silentCodes.empty());
 }
 
-TEST_F(Tacacs, NamesAndPasswordsAreReadOnlyInsideTheDatagram) {
+TEST_F(Tacacs, NameIsCutAt127Characters) {
     const std::string longName(200, 'n');
     AddStaticUser(longName.substr(0, 127), "pw");
-    struct Case {
-        const char* name;
-        Request request;
-        const char* loggedUser;
-        uint8_t response;
-    };
-    Request lying = Extended(tacacs::Login, "alice", "");
-    lying.passwordLen = 255;  // the password runs past the datagram: read as empty
-    Request cutName = Extended(tacacs::Login, longName, "pw");
-    Request shortData = Extended(tacacs::Login, "ali", "");
-    shortData.userLen = 250;
-    Case cases[] = {
-        {"password length past the end", lying, "alice", 2},
-        {"name cut at 127 characters", cutName, nullptr, 1},
-        {"name length past the end", shortData, "ali", 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto reply = Exchange(c.request);
-        ASSERT_TRUE(reply);
-        EXPECT_EQ(Parse(*reply).response, c.response);
-        const std::string expectedUser = c.loggedUser ? c.loggedUser : longName.substr(0, 127);
-        EXPECT_EQ(Column("REQLOG", "UserName").back(), expectedUser.substr(0, 64));
-    }
+    auto reply = Exchange(Extended(tacacs::Login, longName, "pw"));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(Parse(*reply).response, 1);
+    EXPECT_EQ(Column("REQLOG", "UserName").back(), longName.substr(0, 64));
+}
+
+TEST_F(Tacacs, RequestCounterGoesOnAtOneAfterTheLargest32BitValue) {
+    processor->RequestID = std::numeric_limits<int32_t>::max();
+    ASSERT_TRUE(Exchange(Extended(tacacs::Login)));
+    EXPECT_EQ(processor->RequestID, 1);
+    EXPECT_EQ(Column("REQLOG", "RequestID"), std::vector<std::string>{"1"});
+    EXPECT_EQ(Column("ACCLOG", "RequestID"), std::vector<std::string>{"1"});
+}
+
+// A data-layer failure while a request is decided is answered as a failed
+// table read; one before the source is known is dropped. Both are logged.
+TEST_F(Tacacs, DamagedTablesAreAnsweredAsFailedTableReads) {
+    rig.DamageTableFile(*rig.UserTable);
+    auto reply = Exchange(Extended(tacacs::Login));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->kind, ReplyKind::Reject);
+    EXPECT_EQ(Parse(*reply).response, 2);
+    EXPECT_EQ(Column("REQLOG", "UserName"), std::vector<std::string>{"alice"});
+    EXPECT_EQ(LastErrorCode(), "1007");
+
+    rig.DamageTableFile(*rig.NASTable);
+    EXPECT_FALSE(Exchange(Extended(tacacs::Login)));
+    EXPECT_EQ(silentCodes, std::vector<int16_t>{1007});
+    EXPECT_EQ(Column("ERRUSE2", "ErrorID"), (std::vector<std::string>{"1007", "1007"}));
 }
 
 }  // namespace

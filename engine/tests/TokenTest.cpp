@@ -328,6 +328,32 @@ TEST_F(TokenFlow, KeyConversionErrorsQuoteNoKeyCharacters) {
 }
 
 // Replaying a recorded answer with its State must not log on a second time.
+// The State of an answer must be the one its challenge stored for the user,
+// whether the user's State row is a required row or a reply row.
+TEST_F(TokenFlow, AnswerWithAnotherStateIsRejected) {
+    for (bool required : {true, false}) {
+        const std::string user = required ? "required-state" : "reply-state";
+        SCOPED_TRACE(user);
+        AddUser(user);
+        AddPrivate(user, pvTokenDESKey, kKey);
+        AddPrivate(user, pvTokenType, "0");
+        AddPrivate(user, pvTokenResponse, "unset");
+        rig.AddUserAtt(user, engine::atState, StandardVendorID, "", required);
+        Send(user, "x");
+        ASSERT_EQ(LastReply().kind, ReplyKind::Challenge);
+        const std::string state = ReplyAttribute(LastReply(), 24);
+        const std::string answer = StoredValue(user, pvTokenResponse);
+
+        Send(user, answer, state == "1" ? "2" : "1");
+        EXPECT_EQ(LastReply().kind, ReplyKind::Reject);
+        EXPECT_EQ(ReplyAttribute(LastReply(), 18), "Attribute does not match DB Attribute.\r\n");
+        EXPECT_EQ(Column("ERRUSE2", "ErrorID").back(), "1011");
+
+        Send(user, answer, state);
+        EXPECT_EQ(LastReply().kind, ReplyKind::Accept) << ReplyAttribute(LastReply(), 18);
+    }
+}
+
 TEST_F(TokenFlow, AnsweredChallengeCannotBeReplayed) {
     AddTokenUser("once", 0);
     Send("once", "x");

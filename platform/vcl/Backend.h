@@ -25,10 +25,13 @@ class Window;
 
 namespace vcl {
 
+class TButton;
 class TControl;
 class TEdit;
 class TForm;
 class TMemo;
+class TMenu;
+class TMenuItem;
 using TCursor = int;
 
 // Hands the exception being handled to the application's exception handling;
@@ -106,13 +109,29 @@ public:
     virtual void ShowWindow() = 0;
     virtual void HideWindow() = 0;
     virtual void BringToFront() = 0;
+    // Shows the form's main menu as its menu bar (or takes the bar away).
+    virtual void ApplyMenu() = 0;
+    virtual int MenuBarHeight() = 0;
+};
+
+// A menu's native menu (a form's menu bar, or a pop-up).
+class MenuBackend {
+public:
+    virtual ~MenuBackend() = default;
+    // Caption, shortcut, check mark, enabled state or visibility of an item changed.
+    virtual void ItemChanged(TMenuItem& item) = 0;
+    // Items were added, removed or turned into separators.
+    virtual void StructureChanged() = 0;
+    virtual void Popup(int x, int y) = 0;
 };
 
 // The widget set: the backend of each kind of control.
 std::unique_ptr<ControlBackend> MakeControlBackend(TControl& control);
 std::unique_ptr<ControlBackend> MakeEditBackend(TEdit& edit);
+std::unique_ptr<ControlBackend> MakeButtonBackend(TButton& button);
 std::unique_ptr<ControlBackend> MakeMemoBackend(TMemo& memo);
 std::unique_ptr<ControlBackend> MakeFormBackend(TForm& form);
+std::unique_ptr<MenuBackend> MakeMenuBackend(TMenu& menu);
 
 // What the widget set does for the program as a whole.
 namespace widgetset {

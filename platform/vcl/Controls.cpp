@@ -1,8 +1,11 @@
 #include "platform/vcl/Controls.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/vcl/Backend.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 
 namespace vcl {
 
@@ -147,6 +150,28 @@ void TControl::ApplyParentColor() {
 
 void TControl::ParentColorChanged() { ApplyParentColor(); }
 
+void TControl::SetHint(const std::string& value) {
+    hint_ = value;
+    HintsChanged();
+}
+
+void TControl::SetShowHint(bool value) {
+    showHint_ = value;
+    parentShowHint_ = false;
+    HintsChanged();
+}
+
+void TControl::SetParentShowHint(bool value) {
+    parentShowHint_ = value;
+    HintsChanged();
+}
+
+bool TControl::ShowsHint() const { return parentShowHint_ && parent_ ? parent_->ShowsHint() : showHint_; }
+
+void TControl::HintsChanged() {
+    if (backend_) backend_->ApplyHint();
+}
+
 void TControl::SetCursor(TCursor value) {
     cursor_ = value;
     if (backend_) backend_->ApplyCursor();
@@ -168,9 +193,7 @@ void TControl::Dispatch(TMessage& message) {
         case WM_RBUTTONDOWN:
             MouseDown(mbRight, KeysToShiftState(message.WParam), MouseX(message.LParam), MouseY(message.LParam));
             return;
-        case WM_RBUTTONUP:
-            MouseUp(mbRight, KeysToShiftState(message.WParam), MouseX(message.LParam), MouseY(message.LParam));
-            return;
+        case WM_RBUTTONUP: WMRButtonUp(message); return;
         default: DefaultHandler(message);
     }
 }
@@ -210,6 +233,16 @@ void TControl::WMMouseMove(TMessage& message) {
     MouseMove(KeysToShiftState(message.WParam), MouseX(message.LParam), MouseY(message.LParam));
 }
 
+// After the button's release the control's pop-up menu opens where the mouse is.
+void TControl::WMRButtonUp(TMessage& message) {
+    int x = MouseX(message.LParam), y = MouseY(message.LParam);
+    MouseUp(mbRight, KeysToShiftState(message.WParam), x, y);
+    if (!popupMenu_ || !popupMenu_->AutoPopup()) return;
+    popupMenu_->SetPopupComponent(this);
+    TPoint screen = Backend().ClientToScreen(TPoint{x, y});
+    popupMenu_->Popup(screen.X, screen.Y);
+}
+
 void TControl::Click() {
     if (OnClick) OnClick(this);
 }
@@ -241,6 +274,20 @@ void TControl::BringToFront() {
 }
 
 void TControl::PaintTo(TBitmap& target) { Backend().PaintTo(target); }
+
+bool IsAccel(char character, const std::string& caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return std::toupper(static_cast<unsigned char>(caption[i + 1])) == std::toupper(static_cast<unsigned char>(character));
+    }
+    return false;
+}
+
+std::string GetShortHint(const std::string& hint) { return hint.substr(0, hint.find('|')); }
 
 void BindControlCanvas(TControl& control, TCanvas& canvas) {
     ControlBackend& backend = control.Backend();
@@ -280,6 +327,7 @@ HWND TWinControl::Handle() {
 
 void TWinControl::InsertControl(TControl* control) {
     controls_.push_back(control);
+    if (auto* windowed = dynamic_cast<TWinControl*>(control)) tabList_.push_back(windowed);
     control->parent_ = this;
     if (control->HasBackend() && control->Backend().HasWidget()) control->Backend().ApplyParent();
     else if (HasBackend() && Backend().HasWidget()) control->Backend().Widget();
@@ -292,6 +340,7 @@ void TWinControl::RemoveControl(TControl* control) {
     auto it = std::find(controls_.begin(), controls_.end(), control);
     if (it == controls_.end()) return;
     controls_.erase(it);
+    tabList_.erase(std::remove(tabList_.begin(), tabList_.end(), control), tabList_.end());
     control->parent_ = nullptr;
     if (control->HasBackend()) control->Backend().ApplyParent();
     if (control->Align() != alNone) Realign();
@@ -308,6 +357,92 @@ bool TWinControl::Focused() const {
 }
 
 void TWinControl::SetFocus() { Backend().SetFocus(); }
+
+int TWinControl::TabOrder() const {
+    if (!Parent()) return -1;
+    const std::vector<TWinControl*>& list = Parent()->tabList_;
+    return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void TWinControl::SetTabOrder(int value) {
+    if (!Parent()) return;
+    std::vector<TWinControl*>& list = Parent()->tabList_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    value = std::clamp(value, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + value, this);
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) const {
+    for (TWinControl* control : tabList_) {
+        list.push_back(control);
+        control->GetTabOrderList(list);
+    }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* current, bool forward, bool checkTabStop, bool checkParent) const {
+    std::vector<TWinControl*> list;
+    GetTabOrderList(list);
+    if (list.empty()) return nullptr;
+    if (!forward) std::reverse(list.begin(), list.end());
+    auto start = std::find(list.begin(), list.end(), current);
+    size_t first = start == list.end() ? 0 : static_cast<size_t>(start - list.begin()) + 1;
+    for (size_t step = 0; step < list.size(); ++step) {
+        TWinControl* candidate = list[(first + step) % list.size()];
+        if (candidate == current) continue;
+        if (checkTabStop && !candidate->TabStop()) continue;
+        if (checkParent && candidate->Parent() != this) continue;
+        if (candidate->CanFocus()) return candidate;
+    }
+    return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* current, bool forward, bool checkTabStop) {
+    if (TWinControl* next = FindNextControl(current, forward, checkTabStop, false)) next->SetFocus();
+}
+
+void TWinControl::Broadcast(TMessage& message) {
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        controls_[i]->WndProc(message);
+        if (message.Result != 0) return;
+    }
+}
+
+bool TWinControl::CNKeyDown(uint16_t key, TShiftState shift) {
+    for (TControl* control = this; control; control = control->Parent())
+        if (control->PopupMenu() && control->PopupMenu()->IsShortCut(key, shift)) return true;
+    TForm* form = GetParentForm(this);
+    if (form && form->IsShortCut(key, shift)) return true;
+    LRESULT wanted = 0;
+    switch (key) {
+        case VK_TAB: wanted = DLGC_WANTTAB; break;
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN: wanted = DLGC_WANTARROWS; break;
+        case VK_RETURN:
+        case VK_ESCAPE: wanted = DLGC_WANTALLKEYS; break;
+        default: return false;
+    }
+    if (Perform(WM_GETDLGCODE, 0, 0) & wanted) return false;
+    return form && form->Perform(CM_DIALOGKEY, key, shift) != 0;
+}
+
+bool TWinControl::CNChar(char character, TShiftState shift) {
+    if (static_cast<unsigned char>(character) < 0x20) return false;
+    bool alt = (shift & ssAlt) && !(shift & ssCtrl);
+    if (!alt && (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS)) return false;
+    TForm* form = GetParentForm(this);
+    return form && form->Perform(CM_DIALOGCHAR, static_cast<unsigned char>(character), shift) != 0;
+}
+
+// The form learns which of its controls has the focus.
+void TWinControl::WndProc(TMessage& message) {
+    if (message.Msg == WM_SETFOCUS) {
+        TForm* form = GetParentForm(this);
+        if (form && form != this) form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(this));
+    }
+    TControl::WndProc(message);
+}
 
 const TCreateParams& TWinControl::Params() {
     if (!paramsMade_) {
@@ -391,6 +526,15 @@ void TWinControl::Dispatch(TMessage& message) {
             return;
         case CM_ENTER: DoEnter(); return;
         case CM_EXIT: DoExit(); return;
+        case CN_KEYDOWN:
+            message.Result = CNKeyDown(static_cast<uint16_t>(message.WParam), static_cast<TShiftState>(message.LParam));
+            return;
+        case CN_CHAR:
+            message.Result = CNChar(static_cast<char>(message.WParam), static_cast<TShiftState>(message.LParam));
+            return;
+        case WM_GETDLGCODE: message.Result = DialogCode(); return;
+        case CM_DIALOGKEY:
+        case CM_DIALOGCHAR: Broadcast(message); return;
         default: TControl::Dispatch(message);
     }
 }
@@ -445,6 +589,11 @@ void TWinControl::ParentFontChanged() { TControl::ParentFontChanged(); }
 void TWinControl::FontChanged() {
     TControl::FontChanged();
     for (TControl* control : controls_) control->ParentFontChanged();
+}
+
+void TWinControl::HintsChanged() {
+    TControl::HintsChanged();
+    for (TControl* control : controls_) control->HintsChanged();
 }
 
 void TWinControl::ParentColorChanged() {

@@ -23,6 +23,7 @@
 namespace vcl {
 
 class TWinControl;
+class TPopupMenu;
 class ControlBackend;
 using rtl::TNotifyEvent;
 
@@ -110,8 +111,19 @@ public:
     void SetParentColor(bool value);
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor value);
+    // The hint, shown as a tool tip while ShowsHint(); of a text "short|long"
+    // the tool tip shows the short part.
     const std::string& Hint() const { return hint_; }
-    void SetHint(const std::string& value) { hint_ = value; }
+    void SetHint(const std::string& value);
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool value);
+    bool ParentShowHint() const { return parentShowHint_; }
+    void SetParentShowHint(bool value);
+    // ShowHint here, or the parent's while ParentShowHint.
+    bool ShowsHint() const;
+    // The menu a right click opens (when its AutoPopup is set).
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenu* value) { popupMenu_ = value; }
     int HelpContext() const { return helpContext_; }
     void SetHelpContext(int value) { helpContext_ = value; }
 
@@ -156,6 +168,8 @@ protected:
     virtual void ParentFontChanged();
     virtual void ParentColorChanged();
     virtual void FontChanged();
+    // The hint or whether it shows changed, here or in a parent.
+    virtual void HintsChanged();
     // After the size changed (the windowed controls send WM_SIZE from here).
     virtual void Resized();
     // Takes a text the native control already shows (typed by the user).
@@ -167,6 +181,7 @@ protected:
     void WMLButtonDown(TMessage& message);
     void WMLButtonUp(TMessage& message);
     void WMMouseMove(TMessage& message);
+    void WMRButtonUp(TMessage& message);
 
     int controlStyle_ = csCaptureMouse | csClickEvents | csSetCaption;
 
@@ -188,6 +203,9 @@ private:
     bool parentColor_ = false;
     TCursor cursor_ = crDefault;
     std::string hint_;
+    bool showHint_ = false;
+    bool parentShowHint_ = true;
+    TPopupMenu* popupMenu_ = nullptr;
     int helpContext_ = 0;
     int controlState_ = 0;
     bool mouseCapture_ = false;
@@ -215,11 +233,22 @@ public:
 
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool value) { tabStop_ = value; }
-    int TabOrder() const { return tabOrder_; }
-    void SetTabOrder(int value) { tabOrder_ = value; }
+    // The place among the parent's windowed children in Tab order; a new
+    // child comes last. Setting it moves the control there (-1: no parent).
+    int TabOrder() const;
+    void SetTabOrder(int value);
+    // This control's windowed descendants in Tab order, each followed by its own.
+    void GetTabOrderList(std::vector<TWinControl*>& list) const;
+    // The next (or previous) descendant after `current` that can take the
+    // focus, wrapping round; with checkTabStop only those with TabStop;
+    // with checkParent only direct children.
+    TWinControl* FindNextControl(TWinControl* current, bool forward, bool checkTabStop, bool checkParent) const;
+    void SelectNext(TWinControl* current, bool forward, bool checkTabStop);
     bool CanFocus() const;
     bool Focused() const;
     virtual void SetFocus();
+    // Hands a message to every child control until one answers non-zero.
+    void Broadcast(TMessage& message);
     // The style bits the window is created with.
     const TCreateParams& Params();
 
@@ -233,10 +262,21 @@ public:
     TKeyEvent OnKeyUp;
     TKeyPressEvent OnKeyPress;
 
+    void WndProc(TMessage& message) override;
     void Dispatch(TMessage& message) override;
 
 protected:
     virtual void CreateParams(TCreateParams& params);
+    // The keys the control takes itself rather than leave to the form
+    // (Tab, arrows, Enter and Escape; characters): a set of DLGC_ flags.
+    virtual LRESULT DialogCode() const { return 0; }
+    // A key is about to reach the control: menu shortcuts, then the form's
+    // dialog keys (Tab moves the focus, Enter and Escape press the default
+    // and cancel buttons). True when taken.
+    bool CNKeyDown(uint16_t key, TShiftState shift);
+    // A character is about to reach the control: Alt+key, or any key when
+    // the control takes no characters, may be a caption's accelerator.
+    bool CNChar(char character, TShiftState shift);
     // The part of the client area the aligned children share.
     virtual void AdjustClientRect(TRect& rect);
     virtual void DoEnter();
@@ -248,6 +288,7 @@ protected:
     void ParentFontChanged() override;
     void ParentColorChanged() override;
     void FontChanged() override;
+    void HintsChanged() override;
 
     void WMKeyDown(TMessage& message);
     void WMKeyUp(TMessage& message);
@@ -256,9 +297,9 @@ protected:
 private:
     friend class ControlBackend;
     std::vector<TControl*> controls_;
+    std::vector<TWinControl*> tabList_;
     HWND handle_ = nullptr;
     bool tabStop_ = false;
-    int tabOrder_ = 0;
     bool paramsMade_ = false;
     TCreateParams params_;
 };
@@ -299,5 +340,10 @@ private:
 // The canvas of a control draws on the control's backing image; every
 // drawing operation shows at once.
 void BindControlCanvas(TControl& control, TCanvas& canvas);
+
+// True when `caption` marks `character` (either case) as its accelerator with "&".
+bool IsAccel(char character, const std::string& caption);
+// The part of a hint before "|".
+std::string GetShortHint(const std::string& hint);
 
 }  // namespace vcl

@@ -1,17 +1,24 @@
 #include "platform/vcl/Forms.h"
 
-// ShowModal still runs its own Qt loop; it moves onto the windows layer's
-// nested loop, and then this unit needs no Qt header.
-#include <QEventLoop>
 #include <QWidget>
 
 #include "platform/vcl/Backend.h"
+#include "platform/vcl/Menus.h"
+#include "platform/win/EventLoop.h"
 
 namespace vcl {
 
 namespace {
 
 constexpr UINT CM_RELEASE = CM_BASE + 33;
+
+// Frees the forms `owner` owns, last made first.
+void DestroyOwnedForms(rtl::TComponent& owner) {
+    for (int i = owner.ComponentCount() - 1; i >= 0; --i) {
+        if (i >= owner.ComponentCount()) continue;
+        if (auto* form = dynamic_cast<TForm*>(owner.Components(i))) form->Free();
+    }
+}
 
 }  // namespace
 
@@ -27,19 +34,62 @@ TForm::TForm(rtl::TComponent* owner) : TWinControl(owner) {
 }
 
 TForm::~TForm() {
-    if (OnDestroy) {
-        try {
-            OnDestroy(this);
-        } catch (...) {
-            HandleEventException();
-        }
-    }
+    DoDestroy();
+    if (menu_) menu_->SetForm(nullptr);
     if (Application().MainForm() == this) Application().SetMainForm(nullptr);
 }
 
+void TForm::DoDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    // Forms this one owns go first, each with its own members still whole.
+    DestroyOwnedForms(*this);
+    if (!OnDestroy) return;
+    try {
+        OnDestroy(this);
+    } catch (...) {
+        HandleEventException();
+    }
+}
+
+void TForm::Free() {
+    DoDestroy();
+    delete this;
+}
+
+TForm* GetParentForm(TControl* control) {
+    while (control && control->Parent()) control = control->Parent();
+    return dynamic_cast<TForm*>(control);
+}
+
+TRect TForm::ClientRect() const { return Rect(0, 0, Width(), std::max(0, Height() - MenuBarHeight())); }
+
+int TForm::MenuBarHeight() const {
+    FormBackend* native = menu_ ? NativeForm() : nullptr;
+    return native ? native->MenuBarHeight() : 0;
+}
+
+void TForm::SetMenu(TMainMenu* value) {
+    if (value == menu_) return;
+    int clientHeight = ClientHeight();
+    if (menu_) menu_->SetForm(nullptr);
+    menu_ = value;
+    if (menu_) {
+        menu_->SetForm(this);
+        Backend().Widget();
+    }
+    if (FormBackend* native = NativeForm()) native->ApplyMenu();
+    SetHeight(clientHeight + MenuBarHeight());
+    Realign();
+}
+
+bool TForm::IsShortCut(uint16_t key, TShiftState shift) { return menu_ && menu_->IsShortCut(key, shift); }
+
 std::unique_ptr<ControlBackend> TForm::CreateBackend() { return MakeFormBackend(*this); }
 
-FormBackend* TForm::NativeForm() { return HasBackend() ? dynamic_cast<FormBackend*>(&Backend()) : nullptr; }
+FormBackend* TForm::NativeForm() const {
+    return HasBackend() ? dynamic_cast<FormBackend*>(&const_cast<TForm*>(this)->Backend()) : nullptr;
+}
 
 void TForm::SetFormStyle(TFormStyle value) {
     formStyle_ = value;
@@ -114,12 +164,7 @@ int TForm::ShowModal() {
     widget->setWindowModality(Qt::ApplicationModal);
     modal_ = true;
     Show();
-    if (modalResult_ == mrNone) {
-        QEventLoop loop;
-        quitModalLoop_ = [&loop] { loop.quit(); };
-        loop.exec();
-        quitModalLoop_ = nullptr;
-    }
+    win::RunNestedLoop([this] { return modalResult_ != mrNone; });
     modal_ = false;
     widget->setWindowModality(Qt::NonModal);
     widget->hide();
@@ -131,9 +176,17 @@ int TForm::ShowModal() {
 void TForm::Release() { win::PostMessage(Handle(), CM_RELEASE, 0, 0); }
 
 void TForm::Dispatch(TMessage& message) {
-    if (message.Msg == CM_RELEASE) {
-        delete this;
-        return;
+    switch (message.Msg) {
+        case CM_RELEASE: Free(); return;
+        case CM_FOCUSCHANGED: activeControl_ = reinterpret_cast<TWinControl*>(message.LParam); return;
+        case CM_DIALOGKEY:
+            if (message.WParam == VK_TAB && !(message.LParam & ssCtrl)) {
+                SelectNext(activeControl_, !(message.LParam & ssShift), true);
+                message.Result = 1;
+                return;
+            }
+            break;
+        default: break;
     }
     TWinControl::Dispatch(message);
 }
@@ -151,7 +204,10 @@ TApplication::TApplication() : rtl::TComponent(nullptr) {
         [this](rtl::TObject* sender, std::exception_ptr error) { HandleException(sender, error); });
 }
 
+void TApplication::DestroyForms() { DestroyOwnedForms(*this); }
+
 TApplication::~TApplication() {
+    DestroyForms();
     win::SetApplicationExceptionHandler(nullptr);
     widgetset::RemoveServices();
 }

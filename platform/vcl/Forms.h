@@ -11,6 +11,7 @@
 namespace vcl {
 
 class FormBackend;
+class TMainMenu;
 
 // The silent exception: it ends what is being done without a message.
 class EAbort : public rtl::Exception {
@@ -40,10 +41,16 @@ constexpr int biMaximize = 4;
 
 using TCloseEvent = std::function<void(rtl::TObject* sender, TCloseAction& action)>;
 
+// A form. Its OnDestroy runs before the members of a derived form are
+// destroyed when the form is destroyed through Free, Release, closing with
+// caFree, or by the application or a form that owns it (DestroyForms); a
+// plain `delete` can only run it from this class's destructor, after them.
 class TForm : public TWinControl {
 public:
     explicit TForm(rtl::TComponent* owner);
     ~TForm() override;
+    // Runs OnDestroy, then destroys the form.
+    void Free();
 
     TPosition Position() const { return position_; }
     void SetPosition(TPosition value) { position_ = value; }
@@ -53,10 +60,19 @@ public:
     void SetBorderStyle(TFormBorderStyle value);
     int BorderIcons() const { return borderIcons_; }
     void SetBorderIcons(int value);
+    // The client area lies below the menu bar.
+    TRect ClientRect() const override;
     void SetClientWidth(int value) { SetWidth(value); }
-    void SetClientHeight(int value) { SetHeight(value); }
+    void SetClientHeight(int value) { SetHeight(value + MenuBarHeight()); }
+    // The control that has (or last had) the focus.
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* control);
+    // The menu bar; setting it keeps the client area's size.
+    TMainMenu* Menu() const { return menu_; }
+    void SetMenu(TMainMenu* value);
+    int MenuBarHeight() const;
+    // A key of the main menu: clicks the first item with its shortcut.
+    bool IsShortCut(uint16_t key, TShiftState shift);
 
     // Runs the creation handler; a form built in code calls it once its
     // stored properties are in place.
@@ -87,7 +103,9 @@ protected:
     void Resized() override;
 
 private:
-    FormBackend* NativeForm();
+    FormBackend* NativeForm() const;
+    // Runs OnDestroy once.
+    void DoDestroy();
 
 public:
     // The close box or Close: asks OnClose and hides (or frees) the form;
@@ -101,11 +119,16 @@ private:
     TFormBorderStyle borderStyle_ = bsSizeable;
     int borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     TWinControl* activeControl_ = nullptr;
+    TMainMenu* menu_ = nullptr;
+    bool destroyed_ = false;
     int modalResult_ = mrNone;
     bool modal_ = false;
     bool shownOnce_ = false;
     std::function<void()> quitModalLoop_;
 };
+
+// The form a control is on; nullptr when it is on none.
+TForm* GetParentForm(TControl* control);
 
 using TExceptionEvent = std::function<void(rtl::TObject* sender, const rtl::Exception& error)>;
 using THelpEvent = std::function<void(const std::string& helpFile, int context)>;
@@ -122,6 +145,15 @@ public:
     void SetHelpFile(const std::string& value) { helpFile_ = value; }
     TForm* MainForm() const { return mainForm_; }
     void SetMainForm(TForm* form) { mainForm_ = form; }
+    // Makes a form owned by the application; the first one becomes the main form.
+    template <class Form>
+    void CreateForm(Form*& reference) {
+        reference = new Form(this);
+        if (!mainForm_) mainForm_ = reference;
+    }
+    // Destroys the forms the application owns, last made first, each after
+    // its OnDestroy (the program calls it once its message loop has ended).
+    void DestroyForms();
     bool Terminated() const { return terminated_; }
 
     // The exception being handled (call inside a catch block) goes to

@@ -52,11 +52,29 @@ using win::MK_SHIFT;
 
 // Control messages of the component library itself.
 constexpr UINT CM_BASE = 0x0F00;
+constexpr UINT CM_DIALOGKEY = CM_BASE + 5;
 constexpr UINT CM_DIALOGCHAR = CM_BASE + 6;
+constexpr UINT CM_FOCUSCHANGED = CM_BASE + 7;
 constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 12;
 constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;
 constexpr UINT CM_ENTER = CM_BASE + 27;
 constexpr UINT CM_EXIT = CM_BASE + 28;
+
+// Notifications the widget set sends a control before the native widget
+// sees a key: a control (or its form) that takes the key answers non-zero.
+// CN_KEYDOWN: wParam the virtual key, lParam the shift state; CN_CHAR: wParam
+// the character, lParam the shift state (with ssAlt for Alt+key).
+constexpr UINT CN_BASE = 0xBC00;
+constexpr UINT CN_KEYDOWN = CN_BASE + win::WM_KEYDOWN;
+constexpr UINT CN_CHAR = CN_BASE + win::WM_CHAR;
+
+// What a control wants of the keys the form would otherwise take
+// (WM_GETDLGCODE answers a set of these).
+constexpr UINT WM_GETDLGCODE = 0x0087;
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+constexpr LRESULT DLGC_WANTTAB = 0x0002;
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 
 // Window styles read by CreateParams.
 constexpr uint32_t WS_CLIPCHILDREN = 0x02000000;
@@ -70,12 +88,15 @@ constexpr uint16_t VK_CONTROL = 0x11;
 constexpr uint16_t VK_MENU = 0x12;
 constexpr uint16_t VK_ESCAPE = 0x1B;
 constexpr uint16_t VK_SPACE = 0x20;
+constexpr uint16_t VK_PRIOR = 0x21;
+constexpr uint16_t VK_NEXT = 0x22;
 constexpr uint16_t VK_END = 0x23;
 constexpr uint16_t VK_HOME = 0x24;
 constexpr uint16_t VK_LEFT = 0x25;
 constexpr uint16_t VK_UP = 0x26;
 constexpr uint16_t VK_RIGHT = 0x27;
 constexpr uint16_t VK_DOWN = 0x28;
+constexpr uint16_t VK_INSERT = 0x2D;
 constexpr uint16_t VK_DELETE = 0x2E;
 constexpr uint16_t VK_F1 = 0x70;
 

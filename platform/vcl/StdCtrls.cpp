@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/vcl/Backend.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
 
 namespace vcl {
 
@@ -82,6 +84,13 @@ void TCustomLabel::Dispatch(TMessage& message) {
     if (message.Msg == CM_TEXTCHANGED) {
         AdjustBounds();
         Invalidate();
+        return;
+    }
+    // The accelerator of the caption moves the focus to the control it labels.
+    if (message.Msg == CM_DIALOGCHAR && focusControl_ && Enabled() && showAccelChar_ &&
+        IsAccel(static_cast<char>(message.WParam), Caption()) && focusControl_->CanFocus()) {
+        focusControl_->SetFocus();
+        message.Result = 1;
         return;
     }
     TGraphicControl::Dispatch(message);
@@ -268,6 +277,101 @@ void TMemo::SetReadOnly(bool value) {
 void TMemo::SetWordWrap(bool value) {
     wordWrap_ = value;
     if (MemoBackend* native = NativeMemo()) native->ApplyOptions();
+}
+
+// ---------------------------------------------------------------- TButton
+
+TButton::TButton(rtl::TComponent* owner) : TWinControl(owner) {
+    // The native button reports its clicks itself.
+    controlStyle_ &= ~csClickEvents;
+    SetBounds(0, 0, 75, 25);
+    SetTabStop(true);
+}
+
+std::unique_ptr<ControlBackend> TButton::CreateBackend() { return MakeButtonBackend(*this); }
+
+void TButton::SetDefault(bool value) {
+    default_ = value;
+    if (HasBackend()) Backend().ApplyText();
+}
+
+void TButton::Click() {
+    if (TForm* form = GetParentForm(this); form && modalResult_ != 0) form->SetModalResult(modalResult_);
+    TWinControl::Click();
+}
+
+bool TButton::TakesEnter() {
+    if (Focused()) return true;
+    if (!default_) return false;
+    TForm* form = GetParentForm(this);
+    TWinControl* focused = form ? form->ActiveControl() : nullptr;
+    return !(focused && focused != this && focused->Focused() && dynamic_cast<TButton*>(focused));
+}
+
+void TButton::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+        case CM_DIALOGKEY:
+            if (((message.WParam == VK_RETURN && TakesEnter()) || (message.WParam == VK_ESCAPE && cancel_)) && CanFocus()) {
+                Click();
+                message.Result = 1;
+                return;
+            }
+            break;
+        case CM_DIALOGCHAR:
+            if (IsAccel(static_cast<char>(message.WParam), Caption()) && CanFocus()) {
+                Click();
+                message.Result = 1;
+                return;
+            }
+            break;
+        default: break;
+    }
+    TWinControl::Dispatch(message);
+}
+
+// ---------------------------------------------------------------- TGroupBox
+
+TGroupBox::TGroupBox(rtl::TComponent* owner) : TCustomControl(owner) {
+    controlStyle_ |= csAcceptsControls | csOpaque;
+    SetBounds(0, 0, 185, 105);
+}
+
+void TGroupBox::AdjustClientRect(TRect& rect) {
+    TCanvas measure;
+    measure.SetFont(Font());
+    rect.Top += measure.TextHeight("0");
+    InflateRect(rect, -2, -2);
+}
+
+// An etched frame a half line below the top, the caption standing in it.
+void TGroupBox::Paint() {
+    TCanvas& canvas = Canvas();
+    TRect rect = ClientRect();
+    canvas.Brush().Style = bsSolid;
+    canvas.Brush().Color = Color();
+    canvas.FillRect(rect);
+    canvas.SetFont(Font());
+    int textHeight = canvas.TextHeight("0");
+    TRect frame = Rect(0, textHeight / 2, Width(), Height());
+    TRect outer = frame;
+    OffsetRect(outer, 1, 1);
+    Frame3D(canvas, outer, clBtnHighlight, clBtnHighlight, 1);
+    TRect inner = Rect(frame.Left, frame.Top, frame.Right - 1, frame.Bottom - 1);
+    Frame3D(canvas, inner, clBtnShadow, clBtnShadow, 1);
+    if (Caption().empty()) return;
+    TRect textRect = Rect(8, 0, 0, 0);
+    canvas.DrawText(Caption(), textRect, DT_SINGLELINE | DT_CALCRECT);
+    textRect.Right += 2;
+    canvas.FillRect(Rect(textRect.Left - 1, textRect.Top, textRect.Right, textRect.Bottom));
+    canvas.Brush().Style = bsClear;
+    if (!Enabled()) canvas.Font().Color = clGrayText;
+    canvas.DrawText(Caption(), textRect, DT_SINGLELINE);
+    canvas.Brush().Style = bsSolid;
+}
+
+void TGroupBox::Dispatch(TMessage& message) {
+    if (message.Msg == CM_TEXTCHANGED) Invalidate();
+    TCustomControl::Dispatch(message);
 }
 
 }  // namespace vcl

@@ -9,6 +9,7 @@
 
 namespace vcl {
 
+class ButtonBackend;
 class EditBackend;
 class MemoBackend;
 
@@ -81,6 +82,7 @@ public:
 
 protected:
     std::unique_ptr<ControlBackend> CreateBackend() override;
+    LRESULT DialogCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
     virtual void Change();
 
 private:
@@ -153,6 +155,8 @@ public:
 
 protected:
     std::unique_ptr<ControlBackend> CreateBackend() override;
+    // A memo takes Enter for a new line, and Escape with it.
+    LRESULT DialogCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS; }
 
 private:
     friend class TMemoStrings;
@@ -165,6 +169,47 @@ private:
     size_t capacity_ = DefaultCapacity;
     int selStart_ = 0;
     int selLength_ = 0;
+};
+
+// A push button on the platform's button. Enter presses the form's default
+// button (unless another button has the focus), Escape its cancel button;
+// a click sets the form's ModalResult to the button's, then runs OnClick.
+class TButton : public TWinControl {
+public:
+    explicit TButton(rtl::TComponent* owner);
+
+    bool Default() const { return default_; }
+    void SetDefault(bool value);
+    bool Cancel() const { return cancel_; }
+    void SetCancel(bool value) { cancel_ = value; }
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int value) { modalResult_ = value; }
+    void Click() override;
+
+    void Dispatch(TMessage& message) override;
+
+protected:
+    std::unique_ptr<ControlBackend> CreateBackend() override;
+
+private:
+    // Enter presses this button: it has the focus, or it is the default
+    // button and no other button has the focus.
+    bool TakesEnter();
+
+    bool default_ = false;
+    bool cancel_ = false;
+    int modalResult_ = 0;
+};
+
+// A frame with a caption that groups controls.
+class TGroupBox : public TCustomControl {
+public:
+    explicit TGroupBox(rtl::TComponent* owner);
+    void Dispatch(TMessage& message) override;
+
+protected:
+    void Paint() override;
+    void AdjustClientRect(TRect& rect) override;
 };
 
 }  // namespace vcl

@@ -1,10 +1,6 @@
+// The message queue and the window timers. The Qt side of the loop is in
+// EventLoop.cpp; this file asks it for wake-ups and for its clock.
 #include "platform/win/Windows.h"
-
-#include <QCoreApplication>
-#include <QEvent>
-#include <QObject>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,14 +12,16 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/EventLoop.h"
+#include "platform/win/LoopImplementation.h"
 
 namespace win {
 
 namespace {
 
-// Most messages one Qt wake-up delivers before it lets Qt's own events
-// (socket notifiers, timers, painting) have their turn.
-constexpr size_t MessagesPerWakeUp = 1024;
+// Most messages one wake-up delivers before it lets the loop's other events
+// (watched descriptors, timers, painting) have their turn.
+constexpr size_t kMessagesPerWakeUp = 1024;
 
 struct QueuedMessage {
     HWND window;
@@ -50,15 +48,9 @@ struct WindowTimer {
 // Ticks from `from` to `to`, allowing for the counter's wrap at 2^32.
 int32_t TicksUntil(DWORD from, DWORD to) { return static_cast<int32_t>(to - from); }
 
-// The Qt side of the layer: wakes up to drain the message queue and to fire
-// window timers.
-class MessagePump : public QObject {
+// The windows, their message queue and their timers.
+class MessagePump {
 public:
-    MessagePump() {
-        clockTimer_.setSingleShot(true);
-        QObject::connect(&clockTimer_, &QTimer::timeout, [this] { CheckTimers(); });
-    }
-
     // Windows.
     HWND Register(std::shared_ptr<Window> window, HWND handle) {
         windows_[handle] = std::move(window);
@@ -92,12 +84,11 @@ public:
     size_t QueueLength() const { return queue_.size(); }
 
     void Drain(size_t limit) {
-        wakeUpPending_ = false;
         const bool outerDraining = draining_;
         const int outerLoopLevel = drainLoopLevel_;
         draining_ = true;
         drainLoopLevel_ = LoopLevel();
-        for (size_t delivered = 0; delivered < limit && !queue_.empty(); ++delivered) {
+        for (size_t delivered = 0; delivered < limit && !queue_.empty() && !quitReached_; ++delivered) {
             const QueuedMessage message = queue_.front();
             queue_.pop_front();
             // A modal loop opened by the handler must still see the rest.
@@ -106,6 +97,9 @@ public:
         }
         draining_ = outerDraining;
         drainLoopLevel_ = outerLoopLevel;
+        // WM_QUIT stops every drain under way, as it stops the loops; the
+        // messages behind it wait for the next loop.
+        if (!draining_) quitReached_ = false;
         if (!queue_.empty()) ScheduleWakeUp();
     }
 
@@ -113,7 +107,7 @@ public:
     UINT StartTimer(HWND window, UINT id, UINT elapse, TIMERPROC callback) {
         if (window == nullptr) id = ++lastThreadTimerId_;
         WindowTimer& timer = timers_[TimerKey{window, id}];
-        timer.period = elapse == 0 ? ShortestTimerPeriod : elapse;
+        timer.period = elapse == 0 ? kShortestTimerPeriod : elapse;
         timer.due = GetTickCount() + timer.period;
         timer.callback = std::move(callback);
         ArmClockTimer();
@@ -140,29 +134,17 @@ public:
         ArmClockTimer();
     }
 
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() != WakeUpEvent()) return QObject::event(event);
-        Drain(MessagesPerWakeUp);
-        return true;
-    }
-
 private:
-    static QEvent::Type WakeUpEvent() {
-        static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-
-    static int LoopLevel() { return QThread::currentThread()->loopLevel(); }
-
-    void ScheduleWakeUp() {
-        if (wakeUpPending_) return;
-        wakeUpPending_ = true;
-        QCoreApplication::postEvent(this, new QEvent(WakeUpEvent()));
-    }
+    static int LoopLevel() { return detail::LoopLevel(); }
+    static void ScheduleWakeUp() { detail::RequestDelivery(); }
 
     void Deliver(const QueuedMessage& message) {
         try {
+            if (message.message == WM_QUIT && message.window == nullptr) {
+                quitReached_ = true;
+                detail::QuitReached(static_cast<int>(message.wParam));
+                return;
+            }
             if (message.message == WM_TIMER && DeliverTimerTick(message)) return;
             if (const std::shared_ptr<Window> window = Find(message.window))
                 window->HandleMessage(message.message, message.wParam, message.lParam);
@@ -192,29 +174,28 @@ private:
         ArmClockTimer();
     }
 
-    // One Qt timer, set for the timer that is due first. While the clock is
-    // fixed by a test it only re-checks at that pace; the test moves the
-    // clock and calls ProcessMessages.
+    // The loop's one clock, set for the timer that is due first. While the
+    // clock is fixed by a test it only re-checks at that pace; the test moves
+    // the clock and calls ProcessMessages.
     void ArmClockTimer() {
         if (timers_.empty()) {
-            clockTimer_.stop();
+            detail::StopClock();
             return;
         }
         const DWORD now = GetTickCount();
         int32_t wait = INT32_MAX;
         for (const auto& [key, timer] : timers_) wait = std::min(wait, TicksUntil(now, timer.due));
-        clockTimer_.start(std::max<int32_t>(wait, 0));
+        detail::StartClock(wait);
     }
 
     std::unordered_map<HWND, std::shared_ptr<Window>> windows_;
     uintptr_t lastHandle_ = 0;
     std::deque<QueuedMessage> queue_;
-    bool wakeUpPending_ = false;
     bool draining_ = false;
+    bool quitReached_ = false;
     int drainLoopLevel_ = 0;
     std::map<TimerKey, WindowTimer> timers_;
     UINT lastThreadTimerId_ = 0x7FFF0000;
-    QTimer clockTimer_;
 };
 
 MessagePump& Pump() {
@@ -320,19 +301,22 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 size_t QueuedMessageCount() { return Pump().QueueLength(); }
 
-bool PostMessageAndDeliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!IsWindow(window)) return false;
-    Pump().Post(QueuedMessage{window, message, wParam, lParam});
-    Pump().Drain(MessagesPerWakeUp);
-    return true;
+void PostQuitMessage(int exitCode) {
+    Pump().Post(QueuedMessage{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0});
 }
 
 void ProcessMessages() {
     Pump().CheckTimers();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    detail::HandleWaitingEvents();
     Pump().Drain(Pump().QueueLength());
 }
+
+namespace detail {
+
+void DeliverQueuedMessages() { Pump().Drain(kMessagesPerWakeUp); }
+void CheckWindowTimers() { Pump().CheckTimers(); }
+
+}  // namespace detail
 
 UINT SetTimer(HWND window, UINT timerId, UINT elapseMs, TIMERPROC callback) {
     if (window != nullptr && !IsWindow(window)) return 0;

@@ -1,8 +1,8 @@
 // Windows layer: window handles with window procedures, the message queue,
 // window timers, message boxes, the tick counter and the international
-// settings of WIN.INI, on the Qt event loop.
+// settings of WIN.INI, on the event loop of EventLoop.h.
 //
-// Everything runs on the one thread of the Qt event loop. A QCoreApplication
+// Everything runs on the one thread of the event loop. A QCoreApplication
 // (or QApplication) must exist before messages are posted or timers set.
 //
 // Registering a window procedure
@@ -22,9 +22,9 @@
 //   messages and timers of the handle go with it.
 //
 // Messages posted with PostMessage are delivered in the order posted, from
-// the Qt event loop (and from any modal loop nested in it). One Qt wake-up
+// the event loop (and from any loop nested in it). One wake-up of the loop
 // delivers every message that is waiting, also those posted while the queue
-// is being drained, up to a bound that keeps Qt's own events flowing.
+// is being drained, up to a bound that keeps the loop's other events flowing.
 #pragma once
 
 #include <cstdint>
@@ -182,16 +182,13 @@ Window* FindWindowObject(HWND window);  // nullptr for a handle that names nothi
 bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// For a layer that learns of an event from Qt itself (the sockets layer's
-// notifier): queues the message behind those waiting and delivers the queue
-// at once, which saves a second Qt wake-up per event.
-bool PostMessageAndDeliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Messages waiting in the queue (all windows).
 size_t QueuedMessageCount();
 
-// Runs Qt's pending events, fires the window timers that are due by the
-// clock and delivers every queued message, then returns. Tests that move the
-// clock call it to let the timers see the new time.
+// Handles the events that wait (the widgets', watched descriptors'), fires
+// the window timers that are due by the clock and delivers every queued
+// message, then returns. Tests that move the clock call it to let the timers
+// see the new time. To wait for something, use RunNestedLoop (EventLoop.h).
 void ProcessMessages();
 
 // Window timers. Each tick posts WM_TIMER (wParam = the timer id) to the
@@ -203,7 +200,7 @@ void ProcessMessages();
 // the id, or 0 for a handle that names no window. KillTimer also removes a
 // WM_TIMER of that timer that still waits in the queue.
 using TIMERPROC = std::function<void(HWND window, UINT message, UINT timerId, DWORD time)>;
-constexpr UINT ShortestTimerPeriod = 55;
+constexpr UINT kShortestTimerPeriod = 55;
 UINT SetTimer(HWND window, UINT timerId, UINT elapseMs, TIMERPROC callback = nullptr);
 bool KillTimer(HWND window, UINT timerId);
 

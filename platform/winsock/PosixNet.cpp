@@ -14,7 +14,7 @@ namespace posixnet {
 
 namespace {
 
-constexpr int DatagramReceiveBufferBytes = 4 * 1024 * 1024;
+constexpr int kDatagramReceiveBufferBytes = 4 * 1024 * 1024;
 
 int Fail(int& error) {
     error = ErrorCodeOf(errno);
@@ -43,7 +43,7 @@ int Open(bool datagram, int& error) {
         // while a reply is being worked out. The system caps the size asked
         // at its rmem_max (about 200 KB as installed, room for some 250 small
         // datagrams); a privileged server may go past that cap.
-        const int size = DatagramReceiveBufferBytes;
+        const int size = kDatagramReceiveBufferBytes;
         if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) < 0)
             ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     }

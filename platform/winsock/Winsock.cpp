@@ -1,8 +1,5 @@
 #include "platform/winsock/Winsock.h"
 
-#include <QEventLoop>
-#include <QSocketNotifier>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -11,24 +8,35 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/win/EventLoop.h"
 #include "platform/winsock/PosixNet.h"
 
 namespace winsock {
 
 namespace {
 
-// A notifier may go away inside its own activation (a handler that closes
-// the socket), so it is deleted from the event loop, never at once.
-struct NotifierDeleter {
-    void operator()(QSocketNotifier* notifier) const {
-        notifier->setEnabled(false);
-        notifier->deleteLater();
+// Ends a watch of the event loop when it goes.
+class ReadWatch {
+public:
+    ReadWatch() = default;
+    explicit ReadWatch(win::SocketWatch watch) : watch_(watch) {}
+    ~ReadWatch() { win::UnwatchSocket(watch_); }
+    ReadWatch(const ReadWatch&) = delete;
+    ReadWatch& operator=(const ReadWatch&) = delete;
+    ReadWatch& operator=(ReadWatch&& other) noexcept {
+        std::swap(watch_, other.watch_);
+        return *this;
     }
+
+    bool Active() const { return watch_ != win::kNoSocketWatch; }
+    void SetEnabled(bool enabled) const { win::SetSocketWatchEnabled(watch_, enabled); }
+
+private:
+    win::SocketWatch watch_ = win::kNoSocketWatch;
 };
-using NotifierPointer = std::unique_ptr<QSocketNotifier, NotifierDeleter>;
 
 // Large enough for any UDP datagram over IPv4.
-constexpr int LargestDatagram = 65536;
+constexpr int kLargestDatagram = 65536;
 
 struct HeldDatagram {
     bool present = false;
@@ -48,7 +56,7 @@ struct SocketEntry {
     win::HWND window = nullptr;
     win::UINT message = 0;
     long events = 0;
-    NotifierPointer readNotifier;
+    ReadWatch readWatch;
     bool readNotificationPosted = false;  // no further one until recvfrom
     // The datagram read ahead to learn whether another one waits; the next
     // recvfrom hands it out.
@@ -60,7 +68,6 @@ struct BlockingCall {
     bool active = false;
     bool cancelled = false;
     SOCKET socket = 0;
-    QEventLoop* loop = nullptr;
 };
 
 class SocketLayer {
@@ -140,28 +147,24 @@ void PostNotification(SOCKET s, SocketEntry& entry, long event) {
     win::PostMessage(entry.window, entry.message, s, win::MAKELPARAM(static_cast<win::WORD>(event), 0));
 }
 
-// From the notifier: the message goes out in this same wake-up.
-void DeliverNotification(SOCKET s, SocketEntry& entry, long event) {
-    win::PostMessageAndDeliver(entry.window, entry.message, s, win::MAKELPARAM(static_cast<win::WORD>(event), 0));
-}
-
 // The descriptor became readable: one notification, then silence until the
 // program reads.
 void OnReadable(SOCKET s) {
     SocketEntry* entry = Layer().Find(s);
-    if (entry == nullptr || entry->readNotifier == nullptr) return;
-    entry->readNotifier->setEnabled(false);
+    if (entry == nullptr || !entry->readWatch.Active()) return;
+    entry->readWatch.SetEnabled(false);
     entry->readNotificationPosted = true;
     const long event = entry->listening && !entry->datagram ? FD_ACCEPT : FD_READ;
-    if ((entry->events & event) != 0) DeliverNotification(s, *entry, event);
+    // The loop delivers it as soon as this callback returns.
+    if ((entry->events & event) != 0) PostNotification(s, *entry, event);
 }
 
 // Reads the next datagram ahead into `held`. Answers false when none waits.
 bool ReadAhead(SocketEntry& entry) {
     HeldDatagram& held = entry.held;
-    if (held.bytes.empty()) held.bytes.resize(LargestDatagram);
+    if (held.bytes.empty()) held.bytes.resize(kLargestDatagram);
     int error = 0;
-    const int n = posixnet::ReceiveFrom(entry.fd, held.bytes.data(), LargestDatagram, false, false, held.length,
+    const int n = posixnet::ReceiveFrom(entry.fd, held.bytes.data(), kLargestDatagram, false, false, held.length,
                                         held.address, held.port, error);
     if (n < 0 && error == WSAEWOULDBLOCK) return false;
     held.present = true;
@@ -174,13 +177,13 @@ bool ReadAhead(SocketEntry& entry) {
 // again. Whether one waits is learnt by reading it ahead, which costs no
 // more than the check would: the next recvfrom then needs no call of its own.
 void ReEnableReadNotification(SOCKET s, SocketEntry& entry) {
-    if (!entry.readNotificationPosted || entry.readNotifier == nullptr) return;
+    if (!entry.readNotificationPosted || !entry.readWatch.Active()) return;
     if ((entry.events & FD_READ) != 0 && entry.datagram && (entry.held.present || ReadAhead(entry))) {
         PostNotification(s, entry, FD_READ);
         return;
     }
     entry.readNotificationPosted = false;
-    entry.readNotifier->setEnabled(true);
+    entry.readWatch.SetEnabled(true);
 }
 
 // Hands out the datagram read ahead, as a receive would have.
@@ -197,32 +200,33 @@ int TakeHeldDatagram(SocketEntry& entry, char* buffer, int length, bool peek, in
     return copied;
 }
 
-// Runs the message loop until the socket is ready for `type` or the call is
-// cancelled. Answers false (with WSAEINTR) when cancelled.
-bool WaitForSocket(SOCKET s, int fd, QSocketNotifier::Type type) {
+// Runs the message loop until the socket is ready for `activity` or the
+// call is cancelled. Answers false (with WSAEINTR) when cancelled, or when
+// the program ends its loops meanwhile.
+bool WaitForSocket(SOCKET s, int fd, win::SocketActivity activity) {
     BlockingCall& call = Layer().blocking;
-    QEventLoop loop;
-    QSocketNotifier ready(fd, type);
-    QObject::connect(&ready, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-    call = BlockingCall{true, false, s, &loop};
-    loop.exec();
-    const bool cancelled = call.cancelled;
+    bool ready = false;
+    const win::SocketWatch watch = win::WatchSocket(fd, [&ready](int) { ready = true; }, activity);
+    call = BlockingCall{true, false, s};
+    win::RunNestedLoop([&] { return ready || call.cancelled; });
+    win::UnwatchSocket(watch);
+    const bool interrupted = call.cancelled || !ready;
     call = BlockingCall{};
-    if (cancelled) Fail(WSAEINTR);
-    return !cancelled;
+    if (interrupted) Fail(WSAEINTR);
+    return !interrupted;
 }
 
 // Repeats `attempt` while it would block on a blocking socket, waiting in
 // the message loop between tries.
 template <typename Attempt>
-int RunBlockable(SOCKET s, SocketEntry& entry, QSocketNotifier::Type type, Attempt attempt) {
+int RunBlockable(SOCKET s, SocketEntry& entry, win::SocketActivity activity, Attempt attempt) {
     if (entry.blocking && Layer().blocking.active) return Fail(WSAEINPROGRESS);
     for (;;) {
         int error = 0;
         const int result = attempt(error);
         if (result >= 0) return result;
         if (error != WSAEWOULDBLOCK || !entry.blocking) return Fail(error);
-        if (!WaitForSocket(s, entry.fd, type)) return SOCKET_ERROR;
+        if (!WaitForSocket(s, entry.fd, activity)) return SOCKET_ERROR;
         if (Layer().Find(s) != &entry) return Fail(WSAENOTSOCK);  // closed while waiting
     }
 }
@@ -326,7 +330,7 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     const int result =
         entry->held.present
             ? TakeHeldDatagram(*entry, buffer, length, peek, fullLength, address, port)
-            : RunBlockable(s, *entry, QSocketNotifier::Read, [&](int& error) {
+            : RunBlockable(s, *entry, win::SocketActivity::Readable, [&](int& error) {
                   return posixnet::ReceiveFrom(entry->fd, buffer, length, peek, (flags & MSG_OOB) != 0, fullLength,
                                                address, port, error);
               });
@@ -350,7 +354,7 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
     SocketEntry* entry = Usable(s);
     if (entry == nullptr) return SOCKET_ERROR;
     if (length < 0 || (length > 0 && buffer == nullptr)) return Fail(WSAEFAULT);
-    return RunBlockable(s, *entry, QSocketNotifier::Write, [&](int& error) {
+    return RunBlockable(s, *entry, win::SocketActivity::Writable, [&](int& error) {
         return posixnet::Send(entry->fd, buffer, length, (flags & MSG_OOB) != 0, error);
     });
 }
@@ -362,7 +366,7 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
     uint32_t address = 0;
     uint16_t port = 0;
     if (!ReadInternetAddress(to, toLength, address, port)) return SOCKET_ERROR;
-    return RunBlockable(s, *entry, QSocketNotifier::Write, [&](int& error) {
+    return RunBlockable(s, *entry, win::SocketActivity::Writable, [&](int& error) {
         return posixnet::SendTo(entry->fd, buffer, length, (flags & MSG_OOB) != 0, address, port, error);
     });
 }
@@ -406,15 +410,13 @@ int WSAAsyncSelect(SOCKET s, win::HWND window, win::UINT message, long events) {
     entry->message = message;
     entry->events = events;
     entry->readNotificationPosted = false;
-    entry->readNotifier.reset();
-    if ((events & (FD_READ | FD_ACCEPT | FD_CLOSE)) != 0) {
-        entry->readNotifier = NotifierPointer(new QSocketNotifier(entry->fd, QSocketNotifier::Read));
-        QObject::connect(entry->readNotifier.get(), &QSocketNotifier::activated, [s] { OnReadable(s); });
-    }
+    entry->readWatch = ReadWatch();
+    if ((events & (FD_READ | FD_ACCEPT | FD_CLOSE)) != 0)
+        entry->readWatch = ReadWatch(win::WatchSocket(entry->fd, [s](int) { OnReadable(s); }));
     // A datagram read ahead waits in the layer, where the descriptor's
-    // notifier cannot see it: tell of it at once.
+    // watch cannot see it: tell of it at once.
     if ((events & FD_READ) != 0 && entry->held.present) {
-        entry->readNotifier->setEnabled(false);
+        entry->readWatch.SetEnabled(false);
         entry->readNotificationPosted = true;
         PostNotification(s, *entry, FD_READ);
     }
@@ -451,10 +453,7 @@ bool WSAIsBlocking() { return Layer().blocking.active; }
 int WSACancelBlockingCall() {
     BlockingCall& call = Layer().blocking;
     if (!call.active) return Fail(WSAEINVAL);
-    if (!call.cancelled) {
-        call.cancelled = true;
-        call.loop->quit();
-    }
+    call.cancelled = true;  // the waiting call's loop sees it and ends
     return 0;
 }
 

@@ -3,19 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QAbstractEventDispatcher>
-#include <QEventLoop>
-#include <QTimer>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/win/tests/QtTestApp.h"
+#include "platform/win/testing/TestApplication.h"
 
-using transport::NoSocket;
+using transport::kNoSocket;
 using transport::TSocket;
 using transport::TSockets;
 
@@ -131,8 +127,8 @@ private:
 TEST_F(SocketsTest, ConstructionGivesTheDocumentedDefaults) {
     EXPECT_TRUE(sockets->NonBlocking());
     EXPECT_EQ(sockets->Timeout(), 30);
-    EXPECT_EQ(sockets->CurrentSocket, NoSocket);
-    EXPECT_EQ(sockets->ListenSocket(), NoSocket);
+    EXPECT_EQ(sockets->CurrentSocket, kNoSocket);
+    EXPECT_EQ(sockets->ListenSocket(), kNoSocket);
     EXPECT_EQ(sockets->SocketType(), 1);
     EXPECT_EQ(sockets->Protocol(), 0);
     EXPECT_TRUE(win::IsWindow(sockets->WindowHandle()));
@@ -147,7 +143,7 @@ TEST_F(SocketsTest, EmptyPortShowsNoPortSpecifiedAndMakesNoSocket) {
     EXPECT_EQ(boxes[0].text, "No Port Specified");
     EXPECT_EQ(boxes[0].caption, "WINSOCK ERROR");
     EXPECT_EQ(boxes[0].type, win::MB_OKCANCEL);
-    EXPECT_EQ(sockets->ListenSocket(), NoSocket);
+    EXPECT_EQ(sockets->ListenSocket(), kNoSocket);
     EXPECT_TRUE(reports.empty());
 }
 
@@ -162,7 +158,7 @@ TEST_F(SocketsTest, DatagramListenTracesEachStepInOrder) {
                        }));
     ASSERT_NE(sockets->ProtoEntry(), nullptr);
     EXPECT_STREQ(sockets->ProtoEntry()->p_name, "udp");
-    EXPECT_NE(sockets->ListenSocket(), NoSocket);
+    EXPECT_NE(sockets->ListenSocket(), kNoSocket);
     EXPECT_NE(sockets->ListenSocket(), 0);
 }
 
@@ -183,7 +179,7 @@ TEST_F(SocketsTest, PortThatIsNoNumberRaisesTheConversionError) {
     sockets->SetPort("radius");
     sockets->SetSocketType(2);
     EXPECT_THROW(sockets->SListen(), rtl::EConvertError);
-    EXPECT_EQ(sockets->ListenSocket(), NoSocket);
+    EXPECT_EQ(sockets->ListenSocket(), kNoSocket);
 }
 
 TEST_F(SocketsTest, PortHeldByAnotherSocketCannotBeBound) {
@@ -197,7 +193,7 @@ TEST_F(SocketsTest, PortHeldByAnotherSocketCannotBeBound) {
     } catch (const rtl::Exception& e) {
         EXPECT_EQ(e.Message(), "Unable to bind to port");
     }
-    EXPECT_NE(second.ListenSocket(), NoSocket);  // keeps the socket it made
+    EXPECT_NE(second.ListenSocket(), kNoSocket);  // keeps the socket it made
     // Once the port is free, the same component starts and drops the old socket.
     sockets->CancelListen();
     EXPECT_NO_THROW(second.SListen());
@@ -291,13 +287,7 @@ TEST_F(SocketsTest, BurstIsReceivedCompletelyInOrderWithOneNotificationPerDatagr
 
 TEST_F(SocketsTest, IdleListenerDoesNotWakeTheEventLoop) {
     StartUdpListener();
-    int wakeUps = 0;
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakeUps; });
-    QEventLoop idle;
-    QTimer::singleShot(200, &idle, &QEventLoop::quit);
-    idle.exec();
-    QAbstractEventDispatcher::instance()->disconnect();
-    EXPECT_LE(wakeUps, 3);  // the quitting timer's own, and none from the socket
+    EXPECT_LE(wintest::CountWakeUps(200), 3);  // the quitting timer's own, and none from the socket
 }
 
 TEST_F(SocketsTest, DatagramOverTheCapacityIsReportedAndTheNextOneStillArrives) {
@@ -441,7 +431,7 @@ TEST_F(SocketsTest, BlockingReceiveIsCancelledOnlyWhenTheTimeoutPasses) {
     for (const Case& c : cases) {
         reports.clear();
         sockets->SetTimeout(c.timeout);
-        QTimer::singleShot(1, [&] {
+        wintest::RunSoon([&] {
             rtl::AdvanceClock(c.clockMoves);
             win::ProcessMessages();
             if (!c.cancelled) SendTo(client, serverPort, "x");  // let the receive finish
@@ -473,7 +463,7 @@ TEST_F(SocketsTest, BlockTimeoutWithoutAHandlerShowsABoxAndGoesOn) {
     const winsock::SOCKET waiting = winsock::socket(winsock::AF_INET, winsock::SOCK_DGRAM, 0);
     const winsock::sockaddr_in a = Loopback(FreePort());
     winsock::bind(waiting, AsAddress(a), sizeof a);
-    QTimer::singleShot(1, [this] { win::SendMessage(sockets->WindowHandle(), win::WM_TIMER, 10, 0); });
+    wintest::RunSoon([this] { win::SendMessage(sockets->WindowHandle(), win::WM_TIMER, 10, 0); });
     char buffer[4];
     EXPECT_EQ(winsock::recvfrom(waiting, buffer, sizeof buffer, 0, nullptr, nullptr), winsock::SOCKET_ERROR);
     ASSERT_EQ(boxes.size(), 1u);

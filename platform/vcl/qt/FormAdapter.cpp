@@ -1,8 +1,13 @@
 // The form's top-level window on a plain QWidget.
 #include <QApplication>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/qt/QtMenus.h"
 #include "platform/vcl/qt/QtBackend.h"
 
 namespace vcl {
@@ -45,18 +50,47 @@ public:
         widget_->raise();
         widget_->activateWindow();
     }
+    void ApplyMenu() override {
+        if (!widget_) return;
+        QMenuBar* bar = form_.Menu() ? dynamic_cast<QtMenus&>(form_.Menu()->Backend()).MenuBar(widget_) : nullptr;
+        if (bar_ && bar_ != bar) bar_->hide();
+        bar_ = bar;
+        if (bar_) {
+            bar_->setGeometry(0, 0, form_.Width(), MenuBarHeight());
+            bar_->show();
+        }
+        ApplyChildBounds();
+    }
+    int MenuBarHeight() override { return bar_ ? bar_->sizeHint().height() : 0; }
+    QPoint ClientOrigin() override { return QPoint(0, MenuBarHeight()); }
+    void ApplyBounds() override {
+        QtControlBackend::ApplyBounds();
+        if (bar_) bar_->setGeometry(0, 0, form_.Width(), MenuBarHeight());
+    }
 
 protected:
+    void ComposeExtras(QPainter& painter, QPoint origin) override {
+        if (bar_ && bar_->isVisibleTo(widget_)) RenderWidget(bar_, painter, origin);
+    }
+
     QWidget* MakeWidget(QWidget* parent) override {
         QWidget* widget = QtControlBackend::MakeWidget(parent);
         widget_ = widget;
         ApplyFlags();
         ApplyText();
+        ApplyMenu();
         return widget;
     }
 
 private:
+    // The children keep their client coordinates below a new menu bar.
+    void ApplyChildBounds() {
+        for (int i = 0; i < form_.ControlCount(); ++i)
+            if (form_.Controls(i)->HasBackend()) form_.Controls(i)->Backend().ApplyBounds();
+    }
+
     TForm& form_;
+    QPointer<QMenuBar> bar_;
 };
 
 }  // namespace

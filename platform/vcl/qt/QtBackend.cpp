@@ -55,6 +55,10 @@ uint16_t VirtualKeyOf(const QKeyEvent* event) {
         case Qt::Key_Right: return VK_RIGHT;
         case Qt::Key_Down: return VK_DOWN;
         case Qt::Key_Delete: return VK_DELETE;
+        case Qt::Key_Insert: return VK_INSERT;
+        case Qt::Key_PageUp: return VK_PRIOR;
+        case Qt::Key_PageDown: return VK_NEXT;
+        case Qt::Key_Backtab: return VK_TAB;
         default: return 0;
     }
 }
@@ -159,12 +163,16 @@ bool EventFilter::KeyEvent(QWidget* /*widget*/, QKeyEvent* event) {
     }
     if (vk != 0) win::SetKeyDown(vk, true);
     try {
+        if (vk != 0 && backend_.Send(CN_KEYDOWN, vk, shift) != 0) return true;
         if (vk != 0 && backend_.Send(WM_KEYDOWN, vk, shift) != 0) return true;
         QString text = event->text();
         char character = 0;
         if (vk == VK_BACK) character = 8;
         else if (text.size() == 1 && text[0].unicode() < 0x7F) character = static_cast<char>(text[0].unicode());
         if (character == 0) return false;
+        if (backend_.Send(CN_CHAR, static_cast<unsigned char>(character), shift) != 0) return true;
+        // Alt+key names an accelerator; it types nothing.
+        if ((shift & ssAlt) && !(shift & ssCtrl)) return false;
         LRESULT result = backend_.Send(WM_CHAR, static_cast<unsigned char>(character), 0);
         if (result == 1) return true;
         if (result & 0x100) return backend_.InsertCharacter(QString(QChar(static_cast<char16_t>(result & 0xFF))));
@@ -197,6 +205,15 @@ QtControlBackend::~QtControlBackend() {
         // what is left is ours.
         delete widget_.data();
     }
+}
+
+QtControlBackend* QtControlBackend::ParentBackend() {
+    return control_.Parent() ? &dynamic_cast<QtControlBackend&>(control_.Parent()->Backend()) : nullptr;
+}
+
+QPoint QtControlBackend::ParentClientOrigin() {
+    QtControlBackend* parent = ParentBackend();
+    return parent ? parent->ClientOrigin() : QPoint(0, 0);
 }
 
 QWidget* QtControlBackend::Widget() {
@@ -290,7 +307,8 @@ void QtControlBackend::ApplyParent() {
 
 void QtControlBackend::ApplyBounds() {
     if (!widget_) return;
-    widget_->setGeometry(control_.Left(), control_.Top(), control_.Width(), control_.Height());
+    QPoint origin = ParentClientOrigin();
+    widget_->setGeometry(control_.Left() + origin.x(), control_.Top() + origin.y(), control_.Width(), control_.Height());
 }
 
 void QtControlBackend::ApplyVisible() {
@@ -312,7 +330,9 @@ void QtControlBackend::ApplyCursor() {
 }
 
 void QtControlBackend::ApplyHint() {
-    if (widget_) widget_->setToolTip(QString::fromStdString(control_.Hint()));
+    if (!widget_) return;
+    std::string hint = control_.ShowsHint() ? GetShortHint(control_.Hint()) : std::string();
+    widget_->setToolTip(QString::fromStdString(hint));
 }
 
 void QtControlBackend::Invalidate() {
@@ -362,23 +382,29 @@ void QtControlBackend::Compose(QPainter& painter, QPoint origin) {
         PaintIfDirty();
         painter.drawImage(origin, BackingImage());
     } else {
-        widget->ensurePolished();
-        QImage native(widget->size(), QImage::Format_ARGB32);
-        native.fill(Qt::transparent);
-        widget->render(&native, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-        painter.drawImage(origin, native);
+        RenderWidget(widget, painter, origin);
     }
+    ComposeExtras(painter, origin);
     if (auto* windowed = dynamic_cast<TWinControl*>(&control_)) {
+        QPoint client = origin + ClientOrigin();
         for (int i = 0; i < windowed->ControlCount(); ++i) {
             TControl* child = windowed->Controls(i);
             if (!child->Visible()) continue;
-            dynamic_cast<QtControlBackend&>(child->Backend()).Compose(painter, origin + QPoint(child->Left(), child->Top()));
+            dynamic_cast<QtControlBackend&>(child->Backend()).Compose(painter, client + QPoint(child->Left(), child->Top()));
         }
     }
 }
 
+void QtControlBackend::RenderWidget(QWidget* widget, QPainter& painter, QPoint origin) {
+    widget->ensurePolished();
+    QImage native(widget->size(), QImage::Format_ARGB32);
+    native.fill(Qt::transparent);
+    widget->render(&native, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    painter.drawImage(origin, native);
+}
+
 TPoint QtControlBackend::ClientToScreen(TPoint point) {
-    QPoint global = Widget()->mapToGlobal(QPoint(point.X, point.Y));
+    QPoint global = Widget()->mapToGlobal(QPoint(point.X, point.Y) + ClientOrigin());
     return TPoint{global.x(), global.y()};
 }
 
@@ -387,7 +413,7 @@ LRESULT QtControlBackend::Send(UINT msg, WPARAM wParam, LPARAM lParam) { return 
 void QtControlBackend::Resized(const QSize& size) {
     if (size.width() == control_.Width() && size.height() == control_.Height()) return;
     try {
-        QPoint pos = widget_ ? widget_->pos() : QPoint(control_.Left(), control_.Top());
+        QPoint pos = widget_ ? widget_->pos() - ParentClientOrigin() : QPoint(control_.Left(), control_.Top());
         control_.SetBounds(pos.x(), pos.y(), size.width(), size.height());
     } catch (...) {
         HandleEventException();
@@ -396,7 +422,7 @@ void QtControlBackend::Resized(const QSize& size) {
 
 bool QtControlBackend::InsertCharacter(const QString& /*character*/) { return false; }
 
-bool QtControlBackend::HasOwnPopup() const { return false; }
+bool QtControlBackend::HasOwnPopup() const { return control_.PopupMenu() != nullptr; }
 
 std::unique_ptr<ControlBackend> MakeControlBackend(TControl& control) {
     return std::make_unique<QtControlBackend>(control);

@@ -94,6 +94,8 @@ public:
     virtual bool InsertCharacter(const QString& character);
     // Qt's own context menu of a native widget gives way to the control's pop-up menu.
     virtual bool HasOwnPopup() const;
+    // Where the client area starts in the widget (below a form's menu bar).
+    virtual QPoint ClientOrigin() { return QPoint(0, 0); }
 
 protected:
     // The plain widget of a self-painted control; adapters of native widgets
@@ -102,6 +104,11 @@ protected:
     EventFilter& Filter() { return filter_; }
     void PaintIfDirty();
     void Compose(QPainter& painter, QPoint origin);
+    // Native widgets of the control's own that are no control (a form's menu bar).
+    virtual void ComposeExtras(QPainter& /*painter*/, QPoint /*origin*/) {}
+    static void RenderWidget(QWidget* widget, QPainter& painter, QPoint origin);
+    QtControlBackend* ParentBackend();
+    QPoint ParentClientOrigin();
 
     TControl& control_;
     QPointer<QWidget> widget_;

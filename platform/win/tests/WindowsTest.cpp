@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -12,7 +10,8 @@
 
 #include "platform/rtl/DateFormat.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/win/tests/QtTestApp.h"
+#include "platform/win/EventLoop.h"
+#include "platform/win/testing/TestApplication.h"
 
 using namespace win;
 
@@ -244,10 +243,10 @@ TEST_F(WindowsTest, TimerRunsOnTheSystemClockWithoutHelp) {
 
 TEST_F(WindowsTest, ModalLoopInsideAHandlerKeepsDeliveringQueuedMessages) {
     RecordingWindow window;
-    QEventLoop modal;
+    bool modalEnded = false;
     window.onMessage = [&](TMessage& m) {
-        if (m.Msg == WM_USER) modal.exec();           // as a modal dialog would
-        if (m.Msg == WM_USER + 2) modal.quit();
+        if (m.Msg == WM_USER) RunNestedLoop([&] { return modalEnded; });  // as a modal form does
+        if (m.Msg == WM_USER + 2) modalEnded = true;
     };
     PostMessage(window.handle, WM_USER, 0, 0);
     PostMessage(window.handle, WM_USER + 1, 0, 0);

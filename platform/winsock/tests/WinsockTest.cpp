@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include <string>
 #include <vector>
 
-#include "platform/win/tests/QtTestApp.h"
+#include "platform/win/testing/TestApplication.h"
 
 using namespace winsock;
 
@@ -322,7 +320,7 @@ TEST_F(WinsockTest, CancelledBlockingCallFailsWithInterrupted) {
     const SOCKET server = BoundUdp(port);
     EXPECT_EQ(WSACancelBlockingCall(), SOCKET_ERROR);  // nothing to cancel
     EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
-    QTimer::singleShot(0, [] { EXPECT_EQ(WSACancelBlockingCall(), 0); });
+    wintest::RunSoon([] { EXPECT_EQ(WSACancelBlockingCall(), 0); });
     char buffer[8];
     EXPECT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEINTR);
@@ -332,7 +330,7 @@ TEST_F(WinsockTest, CancelledBlockingCallFailsWithInterrupted) {
 TEST_F(WinsockTest, ClosingTheSocketOfAWaitingCallEndsTheCall) {
     uint16_t port = 0;
     const SOCKET server = BoundUdp(port);
-    QTimer::singleShot(0, [server] { EXPECT_EQ(closesocket(server), 0); });
+    wintest::RunSoon([server] { EXPECT_EQ(closesocket(server), 0); });
     char buffer[8];
     EXPECT_EQ(recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr), SOCKET_ERROR);
     EXPECT_FALSE(WSAIsBlocking());

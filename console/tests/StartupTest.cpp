@@ -1,0 +1,229 @@
+#include "console/tests/ConsoleTest.h"
+
+namespace consoletest {
+namespace {
+
+using namespace std::string_literals;
+
+TEST_F(ConsoleTest, StartUpOpensTheTablesStartsBothListenersAndResumesTheCounter) {
+    ASSERT_TRUE(InOwnNetwork());
+    console::TMgrForm& window = Start();
+    EXPECT_TRUE(HasLinesInOrder({"It is recommended that database integrity checks be performed",
+                                 "at startup.  To perform these checks now, enter password and",
+                                 "then choose \"File|Verify Database Integrity\" from main menu.",
+                                 "Setting Up RADIUS UDP Port", "Setting Up XTACACS UDP Port"}));
+    EXPECT_FALSE(HasLine("Error Initializing Databases, unable to start Authentication."));
+    EXPECT_TRUE(console::Running);
+    EXPECT_EQ(window.Caption(), "Ostrel Radius Server:  ReActivated!");
+    EXPECT_EQ(window.Sockets1->Port(), "1645");
+    EXPECT_EQ(window.Sockets2->Port(), "49");
+    EXPECT_TRUE(window.Visible());
+    EXPECT_TRUE(window.MReqTBL->Active() && window.MGrpAttTBL->Active());
+    EXPECT_FALSE(window.RadAuthenticate->Debugging);
+    EXPECT_EQ(window.AppDir, folder);
+    EXPECT_EQ(vcl::Application().HelpFile(), folder + "ostrad10.hlp");
+    EXPECT_EQ(window.RadAuthenticate->DebugLines, &window.Memo1->Lines());
+    EXPECT_EQ(vcl::Screen().Cursor(), vcl::crDefault);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ConsoleTest, AMissingTableLeavesTheProgramRunningWithoutListeningAndSaysSo) {
+    std::filesystem::remove(folder + "db/ATKLOG.DB");
+    console::TMgrForm& window = Start();
+    EXPECT_TRUE(HasLinesInOrder({"then choose \"File|Verify Database Integrity\" from main menu.",
+                                 "Error Initializing Databases, unable to start Authentication.",
+                                 "If you are unable to resolve this conflict, contact", "Technical support."}));
+    EXPECT_FALSE(HasLine("Setting Up RADIUS UDP Port"));
+    EXPECT_FALSE(console::Running);
+    EXPECT_EQ(window.Sockets1->ListenSocket(), transport::kNoSocket);
+    // The tables before the missing one opened and stay open.
+    EXPECT_TRUE(window.NASTBL->Active());
+    EXPECT_FALSE(window.AllAtkTBL->Active());
+    EXPECT_TRUE(window.Visible());
+}
+
+TEST_F(ConsoleTest, SettingsOfTheFileReachTheProcessorAndTheListeners) {
+    WriteSetting("UDP", "UDPPort", "1812");
+    WriteSetting("UDP", "PacketLength", "70000");  // the low 16 bits: 4464
+    WriteSetting("ATTACK", "Threshold", "5");
+    WriteSetting("ATTACK", "Check Period", "12");
+    WriteSetting("MISC", "LocalLogging", "0");
+    WriteSetting("MISC", "AlarmType", "259");  // the low 8 bits: 3
+    console::TMgrForm& window = Start();
+    EXPECT_EQ(window.Sockets1->Port(), "1812");
+    EXPECT_EQ(window.GoAuthButton->Hint(), "Restart Radius Authentication on Port 1812");
+    EXPECT_EQ(window.StopAuthButton->Hint(), "Stop Radius Authentication on Port 1812");
+    EXPECT_EQ(console::PacketLength, 4464);
+    EXPECT_EQ(window.RadAuthenticate->AttackThreshold, 5);
+    EXPECT_EQ(window.RadAuthenticate->AttackCheckTime, 12);
+    EXPECT_FALSE(window.RadAuthenticate->LocalLogging);
+    EXPECT_EQ(console::AlarmType, 3);
+    EXPECT_EQ(window.Sockets1->Protocol(), 17);
+    EXPECT_EQ(window.Sockets2->SocketType(), 2);
+    EXPECT_TRUE(console::Running || !InOwnNetwork());
+}
+
+TEST_F(ConsoleTest, TheAcceptMessageComesFromItsFile) {
+    struct Case {
+        const char* name;
+        std::string file;  // "" with missing: no file
+        bool missing;
+        std::string expected;
+    };
+    const std::string longLine(300, 'x');
+    const Case cases[] = {
+        {"two lines", "Hello\r\nWorld\r\n", false, "Hello\r\nWorld"},
+        {"empty", "", false, "Welcome from Ostrel"},
+        {"missing", "", true, "Welcome from Ostrel"},
+        {"over 254", std::string(250, 'a') + "\r\nbcdefgh\r\n", false, std::string(250, 'a') + "\r\nbc"},
+        {"one long line", longLine + "\r\n", false, std::string(254, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder + "AMSG.TXT");
+        if (!c.missing) WriteFile("AMSG.TXT", c.file);
+        console::TMgrForm& window = Start();
+        EXPECT_EQ(window.RadAuthenticate->AcceptMessageText(), c.expected);
+        EXPECT_EQ(window.RadAuthenticate->AcceptMessage[engine::kAcceptMessageSize - 1], '\0');
+        Stop();
+    }
+}
+
+TEST_F(ConsoleTest, TheFirstRunAddsTheOrganisationGroupOnceAfterTheLastOne) {
+    AddRows("db", "userdtl.db",
+            {{{"USERGROUPID", int64_t{3}}, {"CONTACTNAME", "Ann"s}, {"COMPANY", "Zeta"s}},
+             {{"USERGROUPID", int64_t{7}}, {"CONTACTNAME", "Bob"s}, {"COMPANY", "Acme"s}}});
+    WriteSetting("ORGANIZATION", "NAME", "Example Corp");
+    WriteSetting("ORGANIZATION", "CONTACT", "Jo Admin");
+    Start();
+    Stop();
+    EXPECT_EQ(ReadSetting("MISC", "FIRSTTIME"), "0");
+    db::TTable table(nullptr);
+    table.SetDatabaseName(folder + "db");
+    table.SetTableName("userdtl.db");
+    table.Open();
+    ASSERT_EQ(table.RecordCount(), 3);
+    ASSERT_TRUE(table.FindKey({int64_t{8}}));
+    EXPECT_EQ(table.FieldByName("CONTACTNAME").AsString(), "Jo Admin");
+    EXPECT_EQ(table.FieldByName("COMPANY").AsString(), "Example Corp");
+    table.ReleaseFile();
+
+    // Set back by hand: the group is found by contact and company, nothing is added.
+    WriteSetting("MISC", "FIRSTTIME", "1");
+    Start();
+    Stop();
+    EXPECT_EQ(RowCount("db", "userdtl.db"), 3);
+    EXPECT_EQ(ReadSetting("MISC", "FIRSTTIME"), "0");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ConsoleTest, AFailedFirstRunSaysSoAndRunsAgainAtTheNextStart) {
+    std::filesystem::remove(folder + "db/userdtl.db");
+    Start();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Error Initializing RADIUS Server.");
+    EXPECT_EQ(boxes[0].caption, "RADIUS Server");
+    EXPECT_EQ(boxes[0].type, win::MB_OK | win::MB_ICONINFORMATION);
+    EXPECT_EQ(ReadSetting("MISC", "FIRSTTIME"), "<none>");
+}
+
+TEST_F(ConsoleTest, TheRequestCounterResumesAboveEveryNumberAlreadyLogged) {
+    auto requestRow = [](int64_t id) {
+        return Row{{"Time", "2027-01-01 10:00:00.000"s}, {"RequestID", id}, {"UserName", "u"s}};
+    };
+    struct Case {
+        const char* name;
+        std::vector<int64_t> shortTerm, longTerm;
+        const char* lastID;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"short-term above LastID", {100, 500}, {}, "450", 500},
+        {"LastID above the log", {100, 500}, {}, "600", 600},
+        {"empty logs", {}, {}, "450", 450},
+        {"long-term above both", {}, {700, 900}, "450", 900},
+        {"short-term above long-term", {950}, {700, 900}, "450", 950},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* dbFolder : {"db", "db/logdb"}) {
+            db::TTable table(nullptr);
+            table.SetDatabaseName(folder + dbFolder);
+            table.SetTableName("REQLOG.DB");
+            table.EmptyTable();
+            table.ReleaseFile();
+        }
+        std::vector<Row> shortRows, longRows;
+        for (int64_t id : c.shortTerm) shortRows.push_back(requestRow(id));
+        for (int64_t id : c.longTerm) longRows.push_back(requestRow(id));
+        AddRows("db", "REQLOG.DB", shortRows);
+        AddRows("db/logdb", "REQLOG.DB", longRows);
+        WriteSetting("MISC", "LastID", c.lastID);
+        console::TMgrForm& window = Start();
+        EXPECT_EQ(window.RadAuthenticate->RequestID, c.expected);
+        EXPECT_FALSE(window.BKUPReqLogTBL->Active());
+        Stop();
+    }
+}
+
+TEST_F(ConsoleTest, AnUnreadableLongTermLogIsReportedAndTheCounterStaysAsTheShortTermLogLeftIt) {
+    AddRows("db", "REQLOG.DB", {{{"Time", "2027-01-01 10:00:00.000"s}, {"RequestID", int64_t{500}}}});
+    std::filesystem::remove(folder + "db/logdb/REQLOG.DB");
+    console::TMgrForm& window = Start();
+    EXPECT_EQ(window.RadAuthenticate->RequestID, 500);
+    std::vector<std::string> lines = Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.rfind("Error: ", 0) == 0; }),
+              1);
+    EXPECT_TRUE(console::Running || !InOwnNetwork());
+}
+
+TEST_F(ConsoleTest, TheStoredServerPasswordIsPutInForceWithoutAsking) {
+    install::TInstallationValues installation = install::ReadInstallationFile(folder);
+    struct Case {
+        const char* name;
+        std::string record;  // "" for none
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no record: the default, the empty password", "", ""},
+        {"a short password", install::PasswordRecordOf(installation.PasswordRecordKey, "abc"), "abc"},
+        {"the first 8 characters", install::PasswordRecordOf(installation.PasswordRecordKey, "abcdefghijkl"),
+         "abcdefgh"},
+        {"the empty password's record", install::PasswordRecordOf(installation.PasswordRecordKey, ""), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rtl::TIniFile settings(folder + "Radius.ini");
+        if (c.record.empty()) settings.DeleteKey("TIMESTAMP", "INTERNATIONAL");
+        else settings.WriteString("TIMESTAMP", "INTERNATIONAL", c.record);
+        console::TMgrForm& window = Start();
+        EXPECT_EQ(window.RadAuthenticate->ServerPassword, c.expected);
+        Stop();
+    }
+}
+
+}  // namespace
+}  // namespace consoletest
+
+namespace consoletest {
+namespace {
+
+// Writes pictures/mainwindow.png in the build tree, for a person to look at.
+TEST_F(ConsoleTest, TheMainWindowRendersWithItsToolBarLogAndStatusBar) {
+    console::TMgrForm& window = Start();
+    win::ProcessMessages();
+    vcl::TBitmap picture;
+    window.PaintTo(picture);
+    EXPECT_EQ(picture.Width(), 591);
+    EXPECT_EQ(picture.Height(), 377);
+    std::filesystem::create_directories("pictures");
+    picture.SaveToFile("pictures/mainwindow.png");
+    EXPECT_EQ(window.Panel1->Height(), 35);
+    EXPECT_EQ(window.EStatusBar1->Top(), 377 - 20);
+    EXPECT_EQ(window.Memo1->Top(), 35);
+    EXPECT_EQ(window.Memo1->Height(), 377 - 35 - 20);
+}
+
+}  // namespace
+}  // namespace consoletest
