@@ -198,6 +198,10 @@ cpu_ticks() {  # pid: utime + stime, the fields after the command name
 
 ticks_per_second=$(getconf CLK_TCK)
 
+peak_memory() {  # pid
+  awk '/^VmHWM:/ { printf "%.1f MB", $2 / 1024 }' "/proc/$1/status"
+}
+
 # One run against one server; appends "case side rate cpu_us p50 p99 lost unexpected" to the results.
 run_once() {  # case side pid port method window wrong seed
   local before after output result
@@ -259,7 +263,7 @@ echo "ours: $our_name; peer: $peer_name, single-threaded (-f -t), reject_delay 0
 echo "$USERS users per method, local logging on, $REQUESTS requests a run, $RUNS interleaved runs a case;"
 echo "medians of the runs, lost replies summed over them. Ratios are ours / peer."
 echo
-echo "| case | req/s ours | req/s peer | ratio | CPU µs/req ours / peer | ratio | p50 µs ours / peer | p99 µs ours / peer | lost ours / peer |"
+echo "| case | req/s ours / peer | ratio | CPU µs/req ours / peer | ratio | p50 µs ours / peer | p99 µs ours / peer | ratio | lost ours / peer |"
 echo "|---|---|---|---|---|---|---|---|---|"
 unexpected=0
 for index in "${!cases[@]}"; do
@@ -270,11 +274,14 @@ for index in "${!cases[@]}"; do
       -v p50o="$(median 5 "$index" ours)" -v p50p="$(median 5 "$index" peer)" \
       -v p99o="$(median 6 "$index" ours)" -v p99p="$(median 6 "$index" peer)" \
       -v lo="$(total 7 "$index" ours)" -v lp="$(total 7 "$index" peer)" 'BEGIN {
-    printf "| %s | %.0f | %.0f | %.2f | %.1f / %.1f | %.2f | %.0f / %.0f | %.0f / %.0f | %d / %d |\n",
-      title, ro, rp, (rp > 0 ? ro / rp : 0), co, cp, (cp > 0 ? co / cp : 0), p50o, p50p, p99o, p99p, lo, lp
+    printf "| %s | %.0f / %.0f | %.2f | %.1f / %.1f | %.2f | %.0f / %.0f | %.0f / %.0f | %.2f | %d / %d |\n",
+      title, ro, rp, (rp > 0 ? ro / rp : 0), co, cp, (cp > 0 ? co / cp : 0), p50o, p50p, p99o, p99p,
+      (p99p > 0 ? p99o / p99p : 0), lo, lp
   }'
   unexpected=$((unexpected + $(total 8 "$index" ours) + $(total 8 "$index" peer)))
 done
+echo
+echo "Peak memory (VmHWM): ours $(peak_memory "$our_pid"), peer $(peak_memory "$peer_pid")."
 if [ "$unexpected" -ne 0 ]; then
   echo
   echo "compare: $unexpected replies were not the expected accept or reject (see radload's \"unexpected\")" >&2
