@@ -7,6 +7,7 @@
 #include "console/Logonpas.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/Instance.h"
 
 namespace console {
 
@@ -85,6 +86,7 @@ void TMgrForm::CreateComponents() {
     SetPosition(vcl::poDefault);
     SetClientWidth(591);
     SetClientHeight(377);
+    SetShowHint(true);
 
     Panel1 = new vcl::TPanel(this);
     Panel1->SetParent(this);
@@ -102,12 +104,8 @@ void TMgrForm::CreateComponents() {
     EStatusBar1->SetSectTimeBevel(sbLow);
     EStatusBar1->SetUpdateInterval(0);
 
-    GoAuthButton = NewAuthButton("Restart Radius Authentication on Port 1645");
-    GoAuthButton->SetDown(true);
-    GoAuthButton->OnClick = [this](rtl::TObject* sender) { GoAuthButtonClick(sender); };
-    StopAuthButton = NewAuthButton("Stop Radius Authentication on Port 1645");
-    StopAuthButton->SetEnabled(false);
-    StopAuthButton->OnClick = [this](rtl::TObject* sender) { StopAuthButtonClick(sender); };
+    CreateToolBar();
+    CreateMenus();
 
     Memo1 = new vcl::TMemo(this);
     Memo1->SetParent(this);
@@ -119,6 +117,9 @@ void TMgrForm::CreateComponents() {
     memoFont.Color = vcl::clBlack;
     Memo1->SetFont(memoFont);
     Memo1->SetHelpContext(10);
+    CreatePopupMenu();
+    Memo1->SetPopupMenu(PopupMenu1);
+    CreateTableInfo();
     if (settings_.EchoLogLines) echoLines_ = std::make_unique<TEchoLines>(Memo1->Lines());
 
     Sockets1 = new transport::TSockets(this);
@@ -146,6 +147,15 @@ void TMgrForm::CreateComponents() {
     AppException1 = new TAppException(this);
     AppException1->SetUserName("Gatewell Beta1.1>");
 
+    PrinterSetupDialog1 = new vcl::TPrinterSetupDialog(this);
+    PrintDialog1 = new vcl::TPrintDialog(this);
+    SaveDialog1 = new vcl::TSaveDialog(this);
+    SaveDialog1->SetDefaultExt("TXT");
+    SaveDialog1->SetFilter("Text files (*.TXT)|*.TXT");
+
+    // The design state: locked, as while authentication runs.
+    ShowLocked(StopAuthButton);
+
     // Last: showing the start-up picture waits its delay, so the window is
     // complete when the wait ends.
     SplashScreen1 = new TSplashScreen(this);
@@ -169,13 +179,36 @@ void TMgrForm::CreateComponents() {
     }
 }
 
-vcl::TSpeedButton* TMgrForm::NewAuthButton(const std::string& hint) {
-    auto* button = new vcl::TSpeedButton(this);
-    button->SetParent(Panel1);
-    button->SetBounds(4 + 30 * (Panel1->ControlCount() - 1), 4, 27, 27);
-    button->SetGroupIndex(4);
-    button->SetHint(hint);
-    return button;
+// The table in hand during the integrity check; hidden otherwise.
+void TMgrForm::CreateTableInfo() {
+    FileListBox1 = new vcl::TFileListBox(this);
+    FileListBox1->SetVisible(false);
+    FileListBox1->SetParent(this);
+    FileListBox1->SetMask("*.db");
+    GroupBoxViewInfo = new vcl::TGroupBox(this);
+    GroupBoxViewInfo->SetVisible(false);
+    GroupBoxViewInfo->SetParent(this);
+    GroupBoxViewInfo->SetBounds(180, 120, 230, 130);
+    GroupBoxViewInfo->SetCaption("Verify Table Info");
+    LabelNumRecs = NewInfoLabel(20, "Number of Records:", "0");
+    LabelNumFields = NewInfoLabel(40, "Number of Fields:", "0");
+    LabelRecSize = NewInfoLabel(60, "Record Size (bytes):", "0");
+    LabelPasswordTF = NewInfoLabel(80, "Password:", "False");
+    LabelNumAuxPasswords = NewInfoLabel(100, "Number of Aux. Passwords:", "0");
+}
+
+// A caption and its value label on one row of the table information box;
+// answers the value label.
+vcl::TLabel* TMgrForm::NewInfoLabel(int top, const std::string& caption, const std::string& value) {
+    auto* name = new vcl::TLabel(this);
+    name->SetParent(GroupBoxViewInfo);
+    name->SetBounds(8, top, 150, 17);
+    name->SetCaption(caption);
+    auto* shown = new vcl::TLabel(this);
+    shown->SetParent(GroupBoxViewInfo);
+    shown->SetBounds(160, top, 60, 17);
+    shown->SetCaption(value);
+    return shown;
 }
 
 db::TTable* TMgrForm::NewTable(const std::string& databaseName, const std::string& tableName) {
@@ -277,6 +310,7 @@ void TMgrForm::FormCreate(rtl::TObject* /*Sender*/) {
     } catch (...) {
         // A window without a stored place opens where the system puts it.
     }
+    AddLogLine("Setting Number of File Handles: " + rtl::IntToStr(static_cast<int64_t>(win::SetHandleCount(100))));
     SetDatabaseFolder(*MainDatabase, AppDir + "db");
     SetDatabaseFolder(*LogDatabase, AppDir + "db\\logdb");
     engine::ClearAttDefs(AttDefList);
@@ -441,21 +475,5 @@ void TMgrForm::ApplyRequestIDOf(db::TTable& table) {
         AddLogLine("Error: " + error.Message());
     }
 }
-
-// ---- tool bar and menus
-
-void TMgrForm::SetAuthButtonHints(const std::string& port) {
-    GoAuthButton->SetHint("Restart Radius Authentication on Port " + port);
-    StopAuthButton->SetHint("Stop Radius Authentication on Port " + port);
-}
-
-void TMgrForm::ShowLocalLogging(bool /*on*/) {}
-
-void TMgrForm::PressGoAuthButton() {
-    GoAuthButton->SetDown(true);
-    GoAuthButtonClick(this);
-}
-
-void TMgrForm::ShowListenerStopped() { StopAuthButton->SetDown(true); }
 
 }  // namespace console

@@ -18,8 +18,11 @@
 #include "platform/db/DBTables.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/vcl/Buttons.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/FileCtrl.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "transport/Sockets.h"
 
@@ -45,9 +48,72 @@ public:
     vcl::TMemo* Memo1 = nullptr;
     TEStatusBar* EStatusBar1 = nullptr;
     TSplashScreen* SplashScreen1 = nullptr;
-    // Tool-bar buttons that start and stop authentication (one group).
+    // Hidden controls of the integrity check.
+    vcl::TFileListBox* FileListBox1 = nullptr;
+    vcl::TGroupBox* GroupBoxViewInfo = nullptr;
+    vcl::TLabel* LabelNumRecs = nullptr;
+    vcl::TLabel* LabelNumFields = nullptr;
+    vcl::TLabel* LabelRecSize = nullptr;
+    vcl::TLabel* LabelPasswordTF = nullptr;
+    vcl::TLabel* LabelNumAuxPasswords = nullptr;
+
+    // The tool bar, left to right.
+    vcl::TSpeedButton* ImportButton = nullptr;
+    vcl::TSpeedButton* ExitButton = nullptr;
+    vcl::TSpeedButton* LogButton = nullptr;
+    vcl::TSpeedButton* ViewButton = nullptr;
+    vcl::TSpeedButton* DebugButton = nullptr;
+    vcl::TSpeedButton* UsersButton1 = nullptr;
+    vcl::TSpeedButton* AttButton = nullptr;
+    vcl::TSpeedButton* BlockButton = nullptr;
+    vcl::TSpeedButton* MsgButton = nullptr;
+    // Start and stop authentication (one group).
     vcl::TSpeedButton* GoAuthButton = nullptr;
     vcl::TSpeedButton* StopAuthButton = nullptr;
+    vcl::TSpeedButton* HelpButton = nullptr;
+
+    // The menu bar.
+    vcl::TMainMenu* MainMenu1 = nullptr;
+    vcl::TMenuItem* File1 = nullptr;
+    vcl::TMenuItem* mnuImport = nullptr;
+    vcl::TMenuItem* PrinterSetup1 = nullptr;
+    vcl::TMenuItem* PrintDebugWindow1 = nullptr;
+    vcl::TMenuItem* SaveDebugWindow1 = nullptr;
+    vcl::TMenuItem* VerifyDatabaseIntegrity1 = nullptr;
+    vcl::TMenuItem* ReEnterServerPassword1 = nullptr;
+    vcl::TMenuItem* LockServer1 = nullptr;
+    vcl::TMenuItem* mnuExit = nullptr;
+    vcl::TMenuItem* View1 = nullptr;
+    vcl::TMenuItem* LogFile1 = nullptr;
+    vcl::TMenuItem* StatPage1 = nullptr;
+    vcl::TMenuItem* DebugInformation1 = nullptr;
+    vcl::TMenuItem* Configure1 = nullptr;
+    vcl::TMenuItem* UserDatabase1 = nullptr;
+    vcl::TMenuItem* NASList1 = nullptr;
+    vcl::TMenuItem* ServerLogonPassword1 = nullptr;
+    vcl::TMenuItem* Attributes1 = nullptr;
+    vcl::TMenuItem* Vendors1 = nullptr;
+    vcl::TMenuItem* BlockedIP1 = nullptr;
+    vcl::TMenuItem* AttackCheckFrequency1 = nullptr;
+    vcl::TMenuItem* UDPPort1 = nullptr;
+    vcl::TMenuItem* AuthenticationAcceptMessage1 = nullptr;
+    vcl::TMenuItem* DatabaseMaintenanceSchedule1 = nullptr;
+    vcl::TMenuItem* LocalLogging1 = nullptr;
+    vcl::TMenuItem* Help1 = nullptr;
+    vcl::TMenuItem* HelpContents = nullptr;
+    vcl::TMenuItem* HelpSearch = nullptr;
+    vcl::TMenuItem* HelpSupport = nullptr;
+    vcl::TMenuItem* About1 = nullptr;
+    // The log window's pop-up menu.
+    vcl::TPopupMenu* PopupMenu1 = nullptr;
+    vcl::TMenuItem* Print1 = nullptr;
+    vcl::TMenuItem* SavetoFile1 = nullptr;
+    vcl::TMenuItem* Close1 = nullptr;
+
+    // The log window's printing and saving.
+    vcl::TPrinterSetupDialog* PrinterSetupDialog1 = nullptr;
+    vcl::TPrintDialog* PrintDialog1 = nullptr;
+    vcl::TSaveDialog* SaveDialog1 = nullptr;
 
     // Server components.
     transport::TSockets* Sockets1 = nullptr;  // RADIUS
@@ -127,6 +193,17 @@ public:
 
     void mnuExitClick(rtl::TObject* Sender);
 
+    // The debug window: switching debugging, printing and saving the log.
+    void DebugInformation1Click(rtl::TObject* Sender);
+    void PrinterSetup1Click(rtl::TObject* Sender);
+    void PrintDebugWindow1Click(rtl::TObject* Sender);
+    void SaveDebugWindow1Click(rtl::TObject* Sender);
+
+    // The console lock: disables the commands an operator reaches only with
+    // the server password, and of the start and stop buttons the one that
+    // would change the listening state.
+    void LockServerUI();
+
     // The lines of the log window, as the processor writes them.
     rtl::TStrings& LogLines();
 
@@ -136,9 +213,20 @@ public:
 
 private:
     void CreateComponents();
+    void CreateMenus();
+    void CreatePopupMenu();
+    void CreateToolBar();
+    void CreateTableInfo();
     void CreateTables();
     db::TTable* NewTable(const std::string& databaseName, const std::string& tableName);
-    vcl::TSpeedButton* NewAuthButton(const std::string& hint);
+    vcl::TSpeedButton* NewToolButton(int left, const std::string& caption, const std::string& hint);
+    vcl::TLabel* NewInfoLabel(int top, const std::string& caption, const std::string& value);
+    // The commands of the lock (the start and stop buttons aside).
+    void SetLockListEnabled(bool enabled);
+    // The locked state, with `pairButton` the start or stop button disabled.
+    void ShowLocked(vcl::TSpeedButton* pairButton);
+    void StartDebugging();
+    void StopDebugging();
     void WireProcessor();
     void ReadAcceptMessage();
     void ReadSettings(rtl::TIniFile& IniFile);

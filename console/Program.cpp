@@ -5,6 +5,8 @@
 #include <string>
 
 #include "console/Mainform.h"
+#include "platform/rtl/ProgramFolder.h"
+#include "platform/win/Instance.h"
 
 namespace console {
 
@@ -17,10 +19,30 @@ bool RunsWithoutScreen() {
     return platform != nullptr && std::string(platform).rfind("offscreen", 0) == 0;
 }
 
+// A later start's request: a visible window comes to the top where it is, a
+// hidden one is shown. Nothing on this path may end the program.
+void ShowMainWindow() {
+    try {
+        if (MgrForm == nullptr) return;
+        if (MgrForm->Visible()) MgrForm->BringToFront();
+        else MgrForm->Show();
+    } catch (...) {
+    }
+}
+
 }  // namespace
+
+bool ClaimProgramFolder(const std::string& programFolder) {
+    if (win::ActivatePreviousInstance(programFolder)) return false;
+    if (win::ListenForLaterInstances(programFolder, ShowMainWindow)) return true;
+    // Another start took the name meanwhile; or no local socket could be
+    // made at all, and then this instance runs without the lookup.
+    return !win::ActivatePreviousInstance(programFolder);
+}
 
 int ProgramMain() {
     vcl::TApplication& application = vcl::Application();
+    if (!ClaimProgramFolder(rtl::ProgramFolder())) return 0;
     application.SetTitle("DUZO Dizara Vorude");
     TMgrFormSettings settings;
     settings.EchoLogLines = RunsWithoutScreen();
@@ -28,6 +50,7 @@ int ProgramMain() {
     application.SetMainForm(window.get());
     application.Run();
     window.reset();
+    win::StopListeningForLaterInstances();
     return 0;
 }
 

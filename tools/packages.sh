@@ -3,8 +3,8 @@ PROJECT_PACKAGES=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev libsqlite3-dev sqlite3
-  qt6-base-dev
-  freeradius-utils oathtool python3-pyrad python3-aiosmtpd iproute2
+  qt6-base-dev  # Core, Gui, Widgets and PrintSupport
+  freeradius-utils oathtool python3-pyrad python3-aiosmtpd iproute2 poppler-utils
 )
 
 # Installs whichever of the packages are missing.

@@ -1,4 +1,5 @@
 #include "console/tests/ConsoleTest.h"
+#include "platform/win/testing/TestApplication.h"
 
 namespace consoletest {
 namespace {
@@ -8,6 +9,7 @@ using namespace std::string_literals;
 TEST_F(ConsoleTest, StartUpOpensTheTablesStartsBothListenersAndResumesTheCounter) {
     ASSERT_TRUE(InOwnNetwork());
     console::TMgrForm& window = Start();
+    EXPECT_EQ(Lines().at(0).rfind("Setting Number of File Handles: ", 0), 0u);
     EXPECT_TRUE(HasLinesInOrder({"It is recommended that database integrity checks be performed",
                                  "at startup.  To perform these checks now, enter password and",
                                  "then choose \"File|Verify Database Integrity\" from main menu.",
@@ -209,20 +211,42 @@ TEST_F(ConsoleTest, TheStoredServerPasswordIsPutInForceWithoutAsking) {
 namespace consoletest {
 namespace {
 
+bool IsDark(vcl::TColor color) {
+    vcl::TColor rgb = vcl::ColorToRGB(color);
+    return vcl::GetRValue(rgb) + vcl::GetGValue(rgb) + vcl::GetBValue(rgb) < 3 * 0x50;
+}
+
 // Writes pictures/mainwindow.png in the build tree, for a person to look at.
-TEST_F(ConsoleTest, TheMainWindowRendersWithItsToolBarLogAndStatusBar) {
+TEST_F(ConsoleTest, TheMainWindowRendersWithItsMenuToolBarLogAndStatusBar) {
     console::TMgrForm& window = Start();
-    win::ProcessMessages();
+    // The status bar's texts come with its first timer tick.
+    ASSERT_TRUE(wintest::RunUntil([&] { return !window.EStatusBar1->TimeSection->Caption().empty(); }));
     vcl::TBitmap picture;
     window.PaintTo(picture);
+    const int menuBar = window.MenuBarHeight();
+    EXPECT_GT(menuBar, 0);
     EXPECT_EQ(picture.Width(), 591);
-    EXPECT_EQ(picture.Height(), 377);
+    EXPECT_EQ(picture.Height(), menuBar + 377);
     std::filesystem::create_directories("pictures");
     picture.SaveToFile("pictures/mainwindow.png");
     EXPECT_EQ(window.Panel1->Height(), 35);
     EXPECT_EQ(window.EStatusBar1->Top(), 377 - 20);
     EXPECT_EQ(window.Memo1->Top(), 35);
     EXPECT_EQ(window.Memo1->Height(), 377 - 35 - 20);
+
+    // The log's lines are drawn: dark pixels on the rows of the first lines.
+    auto darkPixels = [&](int top, int bottom, int left, int right) {
+        int dark = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (IsDark(picture.Canvas().Pixel(x, y))) ++dark;
+        return dark;
+    };
+    const int memoTop = menuBar + 35;
+    EXPECT_GT(darkPixels(memoTop, memoTop + 60, 0, 300), 100);
+    // So are the captions of the tool bar and the status bar's time.
+    EXPECT_GT(darkPixels(menuBar, memoTop, 0, 591), 50);
+    EXPECT_GT(darkPixels(menuBar + 377 - 20, menuBar + 377, 400, 591), 20);
 }
 
 }  // namespace

@@ -125,6 +125,31 @@ public:
     virtual void Popup(int x, int y) = 0;
 };
 
+// The printer's print system.
+class PrinterBackend {
+public:
+    virtual ~PrinterBackend() = default;
+    // Starts a job to the printer, or to a PDF file when `pdfFile` is not
+    // empty; false when it cannot start.
+    virtual bool BeginDoc(const std::string& title, const std::string& pdfFile) = 0;
+    virtual bool NewPage() = 0;
+    // Ends the job; false when the output could not be written.
+    virtual bool EndDoc() = 0;
+    virtual void Abort() = 0;
+    virtual int PageWidth() = 0;
+    virtual int PageHeight() = 0;
+    virtual int LineHeight(const TFont& font) = 0;
+    virtual void TextOut(int x, int y, const std::string& text, const TFont& font) = 0;
+    // True when the system has a printer installed.
+    virtual bool HasPrinters() = 0;
+    // The print and printer set-up dialogs; a print-to-file choice in the
+    // print dialog comes back in `pdfFile`.
+    virtual bool RunPrintDialog(std::string& pdfFile) = 0;
+    virtual bool RunPrinterSetupDialog() = 0;
+};
+
+class TSaveDialog;
+
 // The widget set: the backend of each kind of control.
 std::unique_ptr<ControlBackend> MakeControlBackend(TControl& control);
 std::unique_ptr<ControlBackend> MakeEditBackend(TEdit& edit);
@@ -132,6 +157,9 @@ std::unique_ptr<ControlBackend> MakeButtonBackend(TButton& button);
 std::unique_ptr<ControlBackend> MakeMemoBackend(TMemo& memo);
 std::unique_ptr<ControlBackend> MakeFormBackend(TForm& form);
 std::unique_ptr<MenuBackend> MakeMenuBackend(TMenu& menu);
+std::unique_ptr<PrinterBackend> MakePrinterBackend();
+// The save dialog; the chosen name comes back in the dialog's FileName.
+bool RunSaveDialog(TSaveDialog& dialog);
 
 // What the widget set does for the program as a whole.
 namespace widgetset {

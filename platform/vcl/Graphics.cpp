@@ -1,5 +1,8 @@
 #include "platform/vcl/Graphics.h"
 
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
 #include <iterator>
 
 namespace vcl {
@@ -31,7 +34,27 @@ constexpr TColor kSystemColors[] = {
     0xFFFFFF,  // button highlight
 };
 
+constexpr int kRasterPointSizes[] = {8, 10, 12, 14, 18, 24};
+constexpr int kSmallestPointSize = 8;
+constexpr int kScreenDpi = 96;
+
 }  // namespace
+
+int PointsToPixels(int points) { return (points * kScreenDpi + 36) / 72; }
+
+int DrawnPointSize(const TFont& font) {
+    // A negative height is the character height in pixels, a positive one
+    // the cell height (about a fifth more).
+    int pixels = font.Height < 0 ? -font.Height : font.Height * 4 / 5;
+    int points = (pixels * 72 + kScreenDpi / 2) / kScreenDpi;
+    if (rtl::SameText(font.Name, "MS Sans Serif")) {
+        int snapped = kRasterPointSizes[0];
+        for (int size : kRasterPointSizes)
+            if (size <= points) snapped = size;
+        points = snapped;
+    }
+    return std::max(points, kSmallestPointSize);
+}
 
 TColor ColorToRGB(TColor color) {
     if (color >= 0) return color & 0xFFFFFF;

@@ -130,6 +130,14 @@ public:
     void SetSize(int points) { Height = -(points * 96 + 36) / 72; }
 };
 
+// The point size a font is drawn at: the size its Height asks for, brought
+// down to the largest size the platform's raster face "MS Sans Serif" came
+// in (8, 10, 12, 14, 18, 24) for that face, and never below 8 points, so that
+// text stays legible. The face itself maps to an installed one of the same
+// kind (a sans face for "MS Sans Serif" and "Arial").
+int DrawnPointSize(const TFont& font);
+int PointsToPixels(int points);
+
 // Text drawing flags of DrawText.
 constexpr unsigned DT_LEFT = 0x0000;
 constexpr unsigned DT_CENTER = 0x0001;

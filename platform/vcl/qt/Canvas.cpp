@@ -1,5 +1,6 @@
 // The canvas and the bitmap on QImage and QPainter.
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/qt/QtBackend.h"
 
@@ -57,13 +59,24 @@ int QtAlignment(unsigned format) {
     return flags;
 }
 
+// An installed face for the platform's face names; other names are asked of
+// the font database as they stand.
+QString InstalledFace(const std::string& name) {
+    static const char* const kSansFaces[] = {"Liberation Sans", "Arimo", "Nimbus Sans", "DejaVu Sans"};
+    if (!rtl::SameText(name, "MS Sans Serif") && !rtl::SameText(name, "Arial")) return QString::fromStdString(name);
+    QStringList families = QFontDatabase::families();
+    for (const char* face : kSansFaces)
+        if (families.contains(face)) return face;
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
 }  // namespace
 
 QFont ToQFont(const TFont& font) {
-    QFont result(QString::fromStdString(font.Name));
-    int height = font.Height;
-    if (height < 0) result.setPixelSize(-height);
-    else if (height > 0) result.setPixelSize(std::max(1, height * 4 / 5));
+    QFont result(InstalledFace(font.Name));
+    // The platform drew each character as it stands, with no ligatures.
+    result.setStyleHint(font.Pitch == fpFixed ? QFont::Monospace : QFont::SansSerif, QFont::PreferNoShaping);
+    result.setPixelSize(PointsToPixels(DrawnPointSize(font)));
     result.setBold(font.Style & fsBold);
     result.setItalic(font.Style & fsItalic);
     result.setUnderline(font.Style & fsUnderline);

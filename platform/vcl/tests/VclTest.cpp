@@ -217,3 +217,40 @@ TEST_F(VclTest, RunEndsWhenTheMainFormCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FontTest, SizesSnapToTheRasterSizesAndNeverFallBelowEightPoints) {
+    struct Case {
+        const char* name;
+        int height;
+        int points;
+    } cases[] = {
+        {"MS Sans Serif", -11, 8},  {"MS Sans Serif", -12, 8},  {"MS Sans Serif", -13, 10},
+        {"MS Sans Serif", -17, 12}, {"MS Sans Serif", -22, 14}, {"MS Sans Serif", 20, 12},
+        {"MS Sans Serif", -8, 8},   {"Arial", -12, 9},           {"Arial", -7, 8},
+    };
+    for (const Case& c : cases) {
+        TFont font;
+        font.Name = c.name;
+        font.Height = c.height;
+        EXPECT_EQ(DrawnPointSize(font), c.points) << c.name << " " << c.height;
+    }
+}
+
+TEST(FontTest, ThePlatformsFacesDrawWithAnInstalledSansFace) {
+    Application();
+    TBitmap bitmap;
+    bitmap.SetSize(60, 20);
+    TCanvas& canvas = bitmap.Canvas();
+    for (const char* name : {"MS Sans Serif", "Arial"}) {
+        canvas.Font().Name = name;
+        canvas.Font().SetSize(8);
+        // Eight points at 96 dots an inch: a line of about 13 pixels.
+        EXPECT_GE(canvas.TextHeight("Ag"), 11) << name;
+        EXPECT_LE(canvas.TextHeight("Ag"), 16) << name;
+        EXPECT_GT(canvas.TextWidth("Verify Table Info"), 60) << name;
+    }
+}
+
+}  // namespace
