@@ -245,8 +245,7 @@ TEST_F(ProgramTest, TakenXtacacsPortLeavesBothPortsClosedUntilItIsFree) {
     EXPECT_TRUE(UdpPortBound(kRadiusPort));
 }
 
-// Disabled until the program looks for a running instance of its folder.
-TEST_F(ProgramTest, DISABLED_SecondStartOnTheFolderExitsWithZeroAndTheFirstGoesOn) {
+TEST_F(ProgramTest, SecondStartOnTheFolderExitsWithZeroAndTheFirstGoesOn) {
     if (!HaveTool("radclient")) return;
     auto first = Start();
     TServerProcess second(*folder);
