@@ -14,7 +14,9 @@ cat > "$work/take.sh" <<TAKE
 ip link set lo up
 QT_NO_GLIB=1 "$program" > "$work/program.out" 2>&1 &
 sleep 8
-import -window root -crop 591x377+0+0 "$picture"
+# The main window is the top-level window with the listening caption.
+geometry=\$(xwininfo -root -tree | awk '/ReActivated/ { print \$(NF - 1); exit }')
+import -window root -crop "\$geometry" +repage "$picture"
 kill \$!
 TAKE
 unshare -n xvfb-run -a -s "-screen 0 800x600x24" bash "$work/take.sh"
