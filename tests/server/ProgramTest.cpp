@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -352,4 +353,34 @@ TEST_F(ProgramTest, DamagedUserTablePagesLeaveTheOtherUsersAnswered) {
         if (at == std::string::npos) continue;
         EXPECT_GT(line.size(), at + aborted.size()) << line;
     }
+}
+
+// A start after a kill resumes the request counter from the logged requests:
+// the requests of the second run carry numbers above those of the first.
+TEST_F(ProgramTest, RestartAfterAKillKeepsTheRequestCounterRising) {
+    folder->AddUsers("127.0.0.2", kSecret, NumberedUsers("first", 20));
+    const std::string firstUsers = folder->File("first-users.txt");
+    std::filesystem::rename(folder->File("pap-users.txt"), firstUsers);
+    folder->AddUsers("127.0.0.3", kSecret, NumberedUsers("second", 20));
+    const std::string secondUsers = folder->File("pap-users.txt");
+    const std::string load = LoadGenerator() + " --server 127.0.0.1:1645 --secret " + kSecret +
+                             " --requests 100 --window 4 --users ";
+    for (const std::string& users : {firstUsers, secondUsers}) {
+        auto server = Start();
+        const std::string output = RunCommand(load + users);
+        EXPECT_NE(output.find(" accepts=100 "), std::string::npos) << output;
+        server->Stop(SIGKILL);
+    }
+    // The restart puts the rows a kill left pending into the table.
+    Start()->Stop(SIGKILL);
+
+    const auto rows = Query(folder->File("db/REQLOG.DB"),
+                            "SELECT substr(UserName, 1, 5), COUNT(*), MIN(RequestID), MAX(RequestID) FROM REQLOG "
+                            "GROUP BY substr(UserName, 1, 5) ORDER BY 1");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "first");
+    EXPECT_EQ(rows[0][1], "100");
+    EXPECT_EQ(rows[1][0], "secon");
+    EXPECT_EQ(rows[1][1], "100");
+    EXPECT_GT(std::stol(rows[1][2]), std::stol(rows[0][3]));
 }
