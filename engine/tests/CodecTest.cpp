@@ -21,7 +21,7 @@ protected:
         rig.Processor->SetRecvIPAddress(HostOrderAddress("127.0.0.1"));
         rig.Processor->AttDefList = rig.Dictionary.get();
         rig.Processor->RequestAtts.Empty();
-        rig.Processor->ParseAttributes(packet.data() + 20, static_cast<int16_t>(packet.size() - 20), "0");
+        rig.Processor->ParseAttributes(std::span<const uint8_t>(packet).subspan(20), "0");
         rig.Processor->RequestAtts.Iterate([&](auto&, engine::TAttValueItem& item, void*) {
             parsed.push_back(std::to_string(item.Number) + "/" + item.Vendor);
             return true;
@@ -131,9 +131,9 @@ TEST_F(CodecTest, ProxyStateIsEchoedAsReceivedWhateverItsDictionaryType) {
 // No attribute's one-byte length can wrap: a value over 253 bytes is refused.
 TEST_F(CodecTest, AttributeWriterRefusesAValueLongerThan253Bytes) {
     rig.Processor->ProxyState = std::string(254, 'p');
-    uint8_t buffer[engine::kReplyBufferSize] = {};
-    int16_t length = 0;
-    EXPECT_THROW(rig.Processor->BuildAccessReject("x", buffer, length), engine::ERadiusError);
+    engine::TReplyBuffer buffer{};
+    engine::TReplyWriter reply(buffer);
+    EXPECT_THROW(rig.Processor->BuildAccessReject("x", reply), engine::ERadiusError);
 }
 
 TEST_F(CodecTest, AcceptWithoutAttributesIsHeaderAndMessageAuthenticatorOnly) {

@@ -312,7 +312,7 @@ TEST_F(EngineTest, HexDumpWritesLinesOf254Characters) {
     for (const TCase& c : cases) {
         rig.DebugLines.Clear();
         const Bytes packet(c.length, 0xAB);
-        rig.Processor->DumpPacketHex(packet.data(), c.length);
+        rig.Processor->DumpPacketHex(packet);
         if (c.lines.empty()) {
             ASSERT_EQ(rig.DebugLines.Count(), 1);
             EXPECT_EQ(rig.DebugLines.Get(0), "Packet Too Long to Debug");
@@ -326,14 +326,14 @@ TEST_F(EngineTest, HexDumpWritesLinesOf254Characters) {
 
 TEST_F(EngineTest, BlockedListLoadsOneAddressALineAndAMissingFileLeavesItEmpty) {
     const std::string path = rig.Folder + "/blockip.txt";
-    rig.Processor->LoadBlockedIPList(path);
+    engine::LoadBlockedIPList(rig.Processor->BlockedIPList, path);
     EXPECT_EQ(rig.Processor->BlockedIPList.Count(), 0);
     {
         FILE* file = fopen(path.c_str(), "w");
         fputs("10.1.2.3\r\n127.0.0.1\r\n", file);
         fclose(file);
     }
-    rig.Processor->LoadBlockedIPList(path);
+    engine::LoadBlockedIPList(rig.Processor->BlockedIPList, path);
     EXPECT_EQ(rig.Processor->BlockedIPList.Count(), 2);
     AddPapUser("alice", "pw");
     EXPECT_EQ(SendPap("alice", "pw"), nullptr);

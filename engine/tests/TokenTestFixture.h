@@ -157,7 +157,7 @@ protected:
 
     radtest::TEngineRig rig;
     const std::string& folder_ = rig.DbFolder;
-    engine::TRad_AUTH_REQ* const processor = rig.Processor;
+    radtest::TProcessorUnderTest* const processor = rig.Processor;
     db::TTable* const attacks = rig.AttackTable;
     db::TTable* const attackEvents = rig.AllAttackTable;
     rtl::TStringList& debugLines = rig.DebugLines;
