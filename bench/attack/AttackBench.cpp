@@ -17,7 +17,7 @@
 
 #include "engine/testing/EngineRig.h"
 #include "platform/rtl/DateTime.h"
-#include "tests/tacacs/TacacsPacket.h"
+#include "engine/testing/TacacsPacket.h"
 
 using radtest::Bytes;
 using radtest::TEngineRig;
