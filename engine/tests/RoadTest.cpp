@@ -6,22 +6,6 @@
 
 using namespace radtest;
 
-namespace {
-
-int LastRowInt(db::TTable& table, const char* field) {
-    table.Refresh();
-    table.Last();
-    return table.FieldByName(field).AsInteger();
-}
-
-std::string LastRowText(db::TTable& table, const char* field) {
-    table.Refresh();
-    table.Last();
-    return table.FieldByName(field).AsString();
-}
-
-}  // namespace
-
 TEST_F(EngineTest, CopyWithinFiveSecondsIsIgnoredAndLaterOneIsNew) {
     AddPapUser("alice", "pw");
     const Bytes request = PapRequest("alice", "pw").Build();
@@ -158,7 +142,8 @@ TEST_F(EngineTest, EveryReplyCarriesMessageAuthenticatorFirst) {
 }
 
 // Each engine error: its Reply-Message, and the error row with ERRDEF.DB's
-// text for the code, whatever message the error carried.
+// text for the code, whatever message the error carried. The errors of the
+// logon windows and limits are checked with those (UserAttsTest.cpp).
 TEST_F(EngineTest, ErrorsAreAnsweredWithTheirMessageAndLoggedWithTheTableText) {
     struct TCase {
         const char* user;
@@ -175,14 +160,6 @@ TEST_F(EngineTest, ErrorsAreAnsweredWithTheirMessageAndLoggedWithTheTableText) {
          "Client did not send all required attributes."},
         {"badrow", "pw", 1007, "Database read error, try alternate server.",
          "Database read error, try alternate server."},
-        {"badfrom", "pw", 1035, "Attribute \"INVALID-FROM\" has bad value in DB, Inform Administrator.",
-         "Bad Attribute Value in Database, Inform Administrator."},
-        {"nightonly", "pw", 1036, "You are NOT permitted to logon at this time.",
-         "You are NOT permitted to logon at this time."},
-        {"notries", "pw", 1039, "Logon Attempts restricted, but Missing \"Tries\" attribute in DB",
-         "Logon Attempts restricted, but Missing \"Tries\" attribute in DB"},
-        {"forgood", "pw", 1038, "You have exceeded the max number of logon attempts.  Access denied Indefinately",
-         "You have exceeded the max number of logon attempts.  Access denied"},
     };
     AddPapUser("alice", "pw");
     rig.AddUser("nopass");
@@ -190,16 +167,6 @@ TEST_F(EngineTest, ErrorsAreAnsweredWithTheirMessageAndLoggedWithTheTableText) {
     rig.AddUserAtt("needsnas", 4, "0", "10.0.0.1", true);
     AddPapUser("badrow", "pw");
     rig.AddUserRow("badrow", 9999, "x", true);
-    AddPapUser("badfrom", "pw");
-    rig.AddUserAtt("badfrom", 63, "1609", "noon", true);
-    AddPapUser("nightonly", "pw");
-    rig.AddUserAtt("nightonly", 63, "1609", "6:00", true);
-    rig.AddUserAtt("nightonly", 64, "1609", "22:00", true);
-    AddPapUser("notries", "pw");
-    rig.AddUserAtt("notries", 65, "1609", "3", true);
-    AddPapUser("forgood", "pw");
-    rig.AddUserAtt("forgood", 65, "1609", "1", true);
-    rig.AddUserAtt("forgood", 66, "1609", "1", true);
     for (const TCase& c : cases) {
         const TReply* reply = SendPap(c.user, c.password);
         EXPECT_EQ(ReplyMessage(reply), std::string(c.message) + "\r\n") << c.user;
