@@ -86,7 +86,10 @@ void TRad_AUTH_REQ::ParseAttributes(std::span<const uint8_t> Data, const std::st
         }
 
         PAttDef def = FindAttDefByNumber(AttDefList, type, Vendor);
-        const int defType = GetAttDefType(def);
+        // Proxy-State goes back as the bytes received, whatever type the
+        // dictionary gives it: its entry holds them as a string's do.
+        const bool proxyState = type == atProxyState && Vendor == StandardVendorID;
+        const int defType = proxyState && !AttDefIsNil(def) ? attString : GetAttDefType(def);
         const bool malformed = (type == atVendorSpecific && Vendor == StandardVendorID) ||
                                (IsNumericType(defType) && valueLength != 4);
         if (AttDefIsNil(def) || valueLength > static_cast<int>(kMaxAttTextLength) || malformed) {
