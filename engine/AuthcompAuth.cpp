@@ -141,15 +141,12 @@ TAuthResult TRad_AUTH_REQ::CheckUserPassword(const TAttValueItem& stored, const 
     TWipedBuffer decoded;
     const uint8_t* cipher = reinterpret_cast<const uint8_t*>(received.Text);
     TAuthenticator pad;
+    using TBlock = std::span<const uint8_t, kPasswordBlock>;
     for (size_t i = 0; i < length; ++i) {
-        const size_t block = i / kPasswordBlock;
         if (i % kPasswordBlock == 0) {
-            if (block == 0) {
-                PasswordHash(pad, RequestAuthenticator);
-            } else {
-                PasswordHash(pad, std::span<const uint8_t, kPasswordBlock>(cipher + (block - 1) * kPasswordBlock,
-                                                                           kPasswordBlock));
-            }
+            // A block's pad comes from the cipher block before it, the first one's from the RA.
+            PasswordHash(pad, i == 0 ? TBlock(RequestAuthenticator)
+                                     : TBlock(cipher + i - kPasswordBlock, kPasswordBlock));
         }
         decoded.bytes[i] = static_cast<char>(cipher[i] ^ pad[i % kPasswordBlock]);
     }

@@ -92,7 +92,9 @@ bool SlipAddress(TMyList& checkAtts, uint16_t number, uint32_t& address) {
     return item != nullptr;
 }
 
-size_t HeaderLength(uint8_t version) { return version != kOldVersion ? kExtendedHeaderLength : kOldHeaderLength; }
+size_t HeaderLength(uint8_t version) {
+    return version != kOldVersion ? kExtendedHeaderLength : kOldHeaderLength;
+}
 
 // A datagram shorter than its header, longer than the working copy, or whose
 // name and password lengths claim more bytes than it carries.
@@ -254,7 +256,8 @@ void TRad_AUTH_REQ::CheckTacacsPassword() {
 }
 
 void TRad_AUTH_REQ::SendTacacsReply(size_t length, const std::string& acceptLogText) {
-    if (OnSendAccept) OnSendAccept(reinterpret_cast<const uint8_t*>(XTacacsPacket), static_cast<int16_t>(length));
+    const auto* reply = reinterpret_cast<const uint8_t*>(XTacacsPacket);
+    if (OnSendAccept) OnSendAccept(reply, static_cast<int16_t>(length));
     if (LocalLogging && AcceptDB) LogReply(*AcceptDB, RequestID, acceptLogText);
 }
 
@@ -361,15 +364,17 @@ void TRad_AUTH_REQ::SendTacacsAccept(const std::string& acceptLogText) {
     SendTacacsReply(kExtendedHeaderLength, acceptLogText);
 }
 
-void TRad_AUTH_REQ::DebugSessionLine(const char* format, const std::string& user, const std::string& address) {
+void TRad_AUTH_REQ::DebugSessionLine(const char* format, const std::string& user,
+                                     const std::string& address) {
     if (!Debugging) return;
     AddDebugLine(rtl::Format(format, user.c_str(), FirstByteLow(XTacacsPacket->Line),
                              FirstByteLow(XTacacsPacket->DestinationPort), address.c_str()));
 }
 
 void TRad_AUTH_REQ::AnswerSessionRequest(const TTacacsSessionRequest& request) {
-    const std::string address = request.showsDestinationHost ? DottedWireAddress(XTacacsPacket->DestinationHost)
-                                                             : DottedAddress(RecvIPAddress());
+    const std::string address = request.showsDestinationHost
+                                    ? DottedWireAddress(XTacacsPacket->DestinationHost)
+                                    : DottedAddress(RecvIPAddress());
     DebugSessionLine(request.debugFormat, ReadTacacsUserName(), address);
     SendTacacsAccept(request.acceptLogText);
 }

@@ -9,7 +9,8 @@ namespace engine {
 namespace {
 
 [[noreturn]] void RefuseLongValue(uint8_t type) {
-    throw ERadiusError("Attribute " + std::to_string(type) + " has more than 253 value bytes", reUndefinedError);
+    throw ERadiusError("Attribute " + std::to_string(type) + " has more than 253 value bytes",
+                       reUndefinedError);
 }
 
 }  // namespace
@@ -34,7 +35,8 @@ void TReplyWriter::PutBytes(std::span<const uint8_t> bytes) {
 }
 
 void TReplyWriter::PutBigEndian32(uint32_t value) {
-    const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+    const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8),
+                              uint8_t(value)};
     PutBytes(bytes);
 }
 

@@ -22,7 +22,9 @@ inline bool ProgramInstalled(const std::string& program) { return CommandSucceed
 inline bool ToolMissing(const std::string& tool, bool installed) {
     if (installed) return false;
     const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true") ADD_FAILURE() << tool << " is missing: ./test installs it";
+    if (ci != nullptr && std::string(ci) == "true") {
+        ADD_FAILURE() << tool << " is missing: ./test installs it";
+    }
     return true;
 }
 
