@@ -77,7 +77,7 @@ protected:
 };
 
 TEST_F(TokenFlow, EveryTokenTypeIsChallengedAndAnswered) {
-    const bool haveOathtool = HaveOathtool();
+    const bool haveOathtool = OathtoolReady();
     for (int type = 0; type <= 11; ++type) {
         SCOPED_TRACE("token type " + std::to_string(type));
         const std::string user = "token" + std::to_string(type);
@@ -135,7 +135,7 @@ TEST_F(TokenFlow, EveryTokenTypeIsChallengedAndAnswered) {
 }
 
 TEST_F(TokenFlow, ResponseOnlyTokensAcceptTheNextFifteenStepsOnly) {
-    if (!HaveOathtool()) GTEST_SKIP() << "oathtool is not installed";
+    if (!OathtoolReady()) GTEST_SKIP() << "oathtool is not installed";
     for (int type : {9, 11}) {
         SCOPED_TRACE("token type " + std::to_string(type));
         const std::string user = "only" + std::to_string(type);
@@ -164,7 +164,7 @@ TEST_F(TokenFlow, ResponseOnlyTokensAcceptTheNextFifteenStepsOnly) {
 }
 
 TEST_F(TokenFlow, StatesKeysAndDisplayCodesAreNormalisedBeforeTheStep) {
-    if (!HaveOathtool()) GTEST_SKIP() << "oathtool is not installed";
+    if (!OathtoolReady()) GTEST_SKIP() << "oathtool is not installed";
     struct Case {
         const char* name;
         int type;

@@ -6,12 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/Authcomp.h"
 #include "engine/testing/EngineRig.h"
+#include "engine/testing/Oathtool.h"
+#include "engine/testing/OutsideTool.h"
 #include "engine/testing/RadiusPacket.h"
 #include "platform/db/DBTables.h"
 #include "platform/rtl/DateTime.h"
@@ -22,21 +23,10 @@ using engine::PrivateVendorID;
 using engine::StandardVendorID;
 using radtest::HostOrderAddress;
 
-// The one-time value that oathtool gives for a hexadecimal key and a count,
-// or "" when oathtool is missing.
-inline std::string Oathtool(const std::string& hexKey, uint64_t counter, int digits = 8) {
-    std::string command = "oathtool --hotp -d " + std::to_string(digits) + " -c " + std::to_string(counter) +
-                          " " + hexKey + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "";
-    char line[64] = {};
-    std::string out = fgets(line, sizeof line, pipe) ? line : "";
-    pclose(pipe);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
+using radtest::Oathtool;
 
-inline bool HaveOathtool() { return Oathtool("00", 0, 6).size() == 6; }
+// False when oathtool is missing: the test is to skip, and under CI=true it has failed.
+inline bool OathtoolReady() { return !radtest::ToolMissing("oathtool", radtest::HaveOathtool()); }
 
 // The rig's reply kinds under the names the tests use.
 struct ReplyKind {
@@ -157,7 +147,7 @@ protected:
 
     radtest::TEngineRig rig;
     const std::string& folder_ = rig.DbFolder;
-    engine::TRad_AUTH_REQ* const processor = rig.Processor;
+    radtest::TProcessorUnderTest* const processor = rig.Processor;
     db::TTable* const attacks = rig.AttackTable;
     db::TTable* const attackEvents = rig.AllAttackTable;
     rtl::TStringList& debugLines = rig.DebugLines;

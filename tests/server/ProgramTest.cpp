@@ -18,7 +18,7 @@
 
 #include "engine/testing/RadiusPacket.h"
 #include "tests/server/ServerHarness.h"
-#include "tests/tacacs/TacacsPacket.h"
+#include "engine/testing/TacacsPacket.h"
 #include "tests/tacacs/UdpClient.h"
 
 using namespace servertest;
@@ -178,7 +178,7 @@ TEST_F(ProgramTest, XtacacsLoginIsAnsweredOnPort49) {
     struct Case {
         const char* password;
         uint8_t response;
-    } cases[] = {{"alice-pw", tacacs::ResponseAccepted}, {"wrong", tacacs::ResponseRejected}};
+    } cases[] = {{"alice-pw", tacacs::kResponseAccepted}, {"wrong", tacacs::kResponseRejected}};
     uint16_t nonce = 1;
     for (const Case& c : cases) {
         login.password = c.password;
