@@ -2,6 +2,7 @@
 // client: the old and extended logins, every request type, enable users,
 // results, SLIP addresses, duplicates, refusals and the datagram bounds.
 #include "engine/tests/TokenTestFixture.h"
+#include "platform/rtl/testing/OutsideTool.h"
 #include "tests/tacacs/TacacsPacket.h"
 
 namespace {
@@ -385,7 +386,7 @@ TEST_F(Tacacs, UnknownOrBlockedSourcesLearnNothingAboutUsers) {
 }
 
 TEST_F(Tacacs, ResponseOnlyTokenIsCheckedWithoutChallenge) {
-    if (!HaveOathtool()) GTEST_SKIP() << "oathtool is not installed";
+    if (!HaveOathtool()) return rtl::testing::MissingTool("oathtool");
     AddUser("tok");
     AddPrivate("tok", engine::pvTokenDESKey, "0123456789ABCDEF");
     AddPrivate("tok", engine::pvTokenType, "9");
