@@ -74,8 +74,8 @@ void SendTacacs(TEngineRig& rig, const Bytes& datagram, const std::string& sourc
     rig.Processor->ProcessTacacsPacket(datagram.data(), static_cast<int16_t>(datagram.size()));
 }
 
-// Runs `send(i)` for kDatagrams datagrams and reports the counters. `answered`
-// says how many replies the Parts call for.
+// Runs `send(i)` for kDatagrams datagrams and reports the counters. `expectedReplies`
+// says how many replies the engine must send.
 void RunAttack(benchmark::State& state, const std::function<void(TEngineRig&, int)>& send,
                int expectedReplies, bool countAttacks = true) {
     for (auto _ : state) {
