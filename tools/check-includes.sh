@@ -145,6 +145,6 @@ for file in $sources; do
 done
 
 if [ "$failures" -gt 0 ]; then
-  echo "check-includes: $failures include(s) cross the dependency rules of DESIGN.md section 1" >&2
+  echo "check-includes: $failures include(s) cross the dependency rules between the folders" >&2
   exit 1
 fi
