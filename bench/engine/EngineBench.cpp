@@ -84,8 +84,8 @@ std::map<std::tuple<int, int, bool, bool>, TFolder>& Folders() {
 TFolder& Folder(int users, int requestRows, bool serverPassword, bool chap) {
     TFolder& folder = Folders()[{users, requestRows, serverPassword, chap}];
     if (folder.rig) return folder;
-    char pattern[] = "/tmp/engine-bench-XXXXXX";
-    const std::string programFolder = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "engine-bench-XXXXXX").string();
+    const std::string programFolder = mkdtemp(pattern.data());
     install::MakeDbTree(programFolder);
     // User-Password or CHAP-Password: standard attributes are keyed by their number.
     const int passwordID = chap ? 3 : 2;

@@ -5,6 +5,7 @@
 
 #include "engine/tests/TokenTestFixture.h"
 #include "engine/testing/TacacsPacket.h"
+#include "platform/rtl/testing/OutsideTool.h"
 
 namespace {
 
@@ -389,7 +390,7 @@ TEST_F(Tacacs, UnknownOrBlockedSourcesLearnNothingAboutUsers) {
 }
 
 TEST_F(Tacacs, ResponseOnlyTokenIsCheckedWithoutChallenge) {
-    if (!OathtoolReady()) GTEST_SKIP() << "oathtool is not installed";
+    if (!radtest::HaveOathtool()) return rtl::testing::MissingTool("oathtool");
     AddUser("tok");
     AddPrivate("tok", engine::pvTokenDESKey, "0123456789ABCDEF");
     AddPrivate("tok", engine::pvTokenType, "9");

@@ -6,6 +6,7 @@
 
 #include "ciphers/Descrypt.h"
 #include "engine/tests/TokenTestFixture.h"
+#include "platform/rtl/testing/OutsideTool.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST_F(TokenFlow, EveryTokenTypeIsChallengedAndAnswered) {
 }
 
 TEST_F(TokenFlow, ResponseOnlyTokensAcceptTheNextFifteenStepsOnly) {
-    if (!OathtoolReady()) GTEST_SKIP() << "oathtool is not installed";
+    if (!radtest::HaveOathtool()) return rtl::testing::MissingTool("oathtool");
     for (int type : {9, 11}) {
         SCOPED_TRACE("token type " + std::to_string(type));
         const std::string user = "only" + std::to_string(type);
@@ -164,7 +165,7 @@ TEST_F(TokenFlow, ResponseOnlyTokensAcceptTheNextFifteenStepsOnly) {
 }
 
 TEST_F(TokenFlow, StatesKeysAndDisplayCodesAreNormalisedBeforeTheStep) {
-    if (!OathtoolReady()) GTEST_SKIP() << "oathtool is not installed";
+    if (!radtest::HaveOathtool()) return rtl::testing::MissingTool("oathtool");
     struct Case {
         const char* name;
         int type;

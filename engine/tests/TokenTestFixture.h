@@ -12,10 +12,10 @@
 #include "engine/Authcomp.h"
 #include "engine/testing/EngineRig.h"
 #include "engine/testing/Oathtool.h"
-#include "engine/testing/OutsideTool.h"
 #include "engine/testing/RadiusPacket.h"
 #include "platform/db/DBTables.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/testing/OutsideTool.h"
 
 namespace tokentest {
 
@@ -25,8 +25,13 @@ using radtest::HostOrderAddress;
 
 using radtest::Oathtool;
 
-// False when oathtool is missing: the test is to skip, and under CI=true it has failed.
-inline bool OathtoolReady() { return !radtest::ToolMissing("oathtool", radtest::HaveOathtool()); }
+// False when oathtool is missing: the test checks what it can without it, and
+// under CI=true (where ./test has installed it) it has failed.
+inline bool OathtoolReady() {
+    if (radtest::HaveOathtool()) return true;
+    if (rtl::testing::UnderCi()) ADD_FAILURE() << "oathtool is not installed";
+    return false;
+}
 
 // The rig's reply kinds under the names the tests use.
 struct ReplyKind {
