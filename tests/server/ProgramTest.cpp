@@ -17,8 +17,9 @@
 #include <thread>
 
 #include "engine/testing/RadiusPacket.h"
-#include "tests/server/ServerHarness.h"
 #include "engine/testing/TacacsPacket.h"
+#include "platform/rtl/IniFiles.h"
+#include "tests/server/ServerHarness.h"
 #include "tests/tacacs/UdpClient.h"
 
 using namespace servertest;
@@ -383,4 +384,25 @@ TEST_F(ProgramTest, RestartAfterAKillKeepsTheRequestCounterRising) {
     EXPECT_EQ(rows[1][0], "secon");
     EXPECT_EQ(rows[1][1], "100");
     EXPECT_GT(std::stol(rows[1][2]), std::stol(rows[0][3]));
+}
+
+// Asked to end by the system (SIGTERM, or Ctrl+C on a terminal), the program
+// shuts down as its Exit command does: it ends with 0 and saves the request
+// counter, and the next start goes on counting above it.
+TEST_F(ProgramTest, EndRequestSavesTheCounterAndTheNextStartCountsOn) {
+    folder->AddUsers("127.0.0.2", kSecret, NumberedUsers("user", 20));
+    const std::string load = LoadGenerator() + " --server 127.0.0.1:1645 --secret " + kSecret +
+                             " --requests 50 --window 4 --users " + folder->File("pap-users.txt");
+    int lastId = 0;
+    for (int run = 0; run < 2; ++run) {
+        auto server = Start();
+        const std::string output = RunCommand(load);
+        EXPECT_NE(output.find(" accepts=50 "), std::string::npos) << output;
+        const int status = server->Stop(SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << server->Output();
+        rtl::TIniFile settings(folder->File("Radius.ini"));
+        const int saved = settings.ReadInteger("MISC", "LastID", 0);
+        EXPECT_EQ(saved, lastId + 50) << "run " << run;
+        lastId = saved;
+    }
 }
