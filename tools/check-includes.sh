@@ -38,7 +38,7 @@ declare -A testing_may_also_include=(
 )
 
 # The only folders whose files include Qt headers.
-qt_folders="platform/win platform/vcl platform/winsock"
+qt_folders="platform/win platform/vcl"
 
 # Folders with a rule, longest first, so platform/winsock/conv wins over
 # platform/winsock.
