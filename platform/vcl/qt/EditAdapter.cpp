@@ -24,6 +24,7 @@ public:
         if (!widget_) return;
         Line()->setReadOnly(edit_.ReadOnly());
         Line()->setMaxLength(edit_.MaxLength() > 0 ? edit_.MaxLength() : 32767);
+        Line()->setTextMargins(0, 0, edit_.TextMarginRight(), 0);
     }
     void ApplySelection(int start, int end) override {
         if (!widget_) return;
