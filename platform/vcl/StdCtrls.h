@@ -99,6 +99,9 @@ public:
     void SetReadOnly(bool value);
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int value);
+    // Shown in place of each character typed (0: the characters show).
+    char PasswordChar() const { return passwordChar_; }
+    void SetPasswordChar(char value);
     int SelStart();
     int SelLength();
     void SetSelStart(int value);
@@ -126,6 +129,7 @@ private:
 
     bool readOnly_ = false;
     int maxLength_ = 0;
+    char passwordChar_ = 0;
     int selStart_ = 0;
     int selEnd_ = 0;
 };
