@@ -123,7 +123,7 @@ protected:
     }
 
     static std::string Radclient(const std::string& attributes) {
-        return RunCommand("echo '" + attributes + "' | radclient -x -r 1 -t 3 127.0.0.1:1645 auth " + kSecret);
+        return RunRadiusClient("echo '" + attributes + "' | radclient -x -r 1 -t 3 127.0.0.1:1645 auth " + kSecret);
     }
 
     std::unique_ptr<TProgramFolder> folder;
@@ -141,9 +141,9 @@ TEST_F(ProgramTest, RadclientAndRadtestAreAnsweredOverPapAndChap) {
     EXPECT_NE(Radclient("User-Name = bob, CHAP-Password = bob-chap").find("Received Access-Accept"),
               std::string::npos);
     const std::string target = std::string(" 127.0.0.1:1645 0 ") + kSecret;
-    EXPECT_NE(RunCommand("radtest -t pap alice alice-pw" + target).find("Received Access-Accept"), std::string::npos);
-    EXPECT_NE(RunCommand("radtest -t chap bob bob-chap" + target).find("Received Access-Accept"), std::string::npos);
-    EXPECT_NE(RunCommand("radtest -t chap bob nope" + target).find("Received Access-Reject"), std::string::npos);
+    EXPECT_NE(RunRadiusClient("radtest -t pap alice alice-pw" + target).find("Received Access-Accept"), std::string::npos);
+    EXPECT_NE(RunRadiusClient("radtest -t chap bob bob-chap" + target).find("Received Access-Accept"), std::string::npos);
+    EXPECT_NE(RunRadiusClient("radtest -t chap bob nope" + target).find("Received Access-Reject"), std::string::npos);
 }
 
 TEST_F(ProgramTest, PyradIsAnsweredWithAVerifiedAccept) {
