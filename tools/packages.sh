@@ -2,7 +2,7 @@
 PROJECT_PACKAGES=(
   build-essential cmake ninja-build clang
   libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev libsqlite3-dev sqlite3
+  libssl-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev
   qt6-base-dev  # Core, Gui, Widgets and PrintSupport
   freeradius-utils oathtool python3-pyrad python3-aiosmtpd iproute2 poppler-utils
 )
