@@ -111,6 +111,7 @@ void TMgrForm::CreateComponents() {
     Memo1->SetParent(this);
     Memo1->SetAlign(vcl::alClient);
     Memo1->SetReadOnly(true);
+    Memo1->SetBorderStyle(vcl::bsNone);
     Memo1->SetColor(vcl::clWindow);
     vcl::TFont memoFont = Memo1->Font();
     memoFont.Name = "MS Sans Serif";
