@@ -277,5 +277,20 @@ TEST_F(SiblingCommandsTest, TheAboutAndSupportBoxesComeFromTheDialogsLibrary) {
                                                  "fake released"}));
 }
 
+// The libraries the build puts beside the program use the program's own
+// layers: each loads into it with every export the console calls.
+TEST_F(SiblingCommandsTest, TheBuiltLibrariesLoadIntoTheProgramWithTheirExports) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> libraries = {
+        {"Quaro16", {"UseDLL", "ShowUsers", "EditAttributes", "ConvertUsers", "ExitDLL"}},
+    };
+    for (const auto& [name, exports] : libraries) {
+        const std::string file = std::string(SIBLINGS_FOLDER) + "/" + name + ".so";
+        void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        for (const std::string& exportName : exports) EXPECT_NE(dlsym(library, exportName.c_str()), nullptr) << exportName;
+        dlclose(library);
+    }
+}
+
 }  // namespace
 }  // namespace consoletest
