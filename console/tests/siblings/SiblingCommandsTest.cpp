@@ -283,6 +283,7 @@ TEST_F(SiblingCommandsTest, TheBuiltLibrariesLoadIntoTheProgramWithTheirExports)
     const std::vector<std::pair<std::string, std::vector<std::string>>> libraries = {
         {"Quaro16", {"UseDLL", "ShowUsers", "EditAttributes", "ConvertUsers", "ExitDLL"}},
         {"Pellan16", {"ShowLogForm"}},
+        {"Orbix16", {"ShowAbout", "ShowSupport", "GetNewMsg", "GetNewPassword"}},
     };
     for (const auto& [name, exports] : libraries) {
         const std::string file = std::string(SIBLINGS_FOLDER) + "/" + name + ".so";
