@@ -81,7 +81,7 @@ public:
         page_->setOpenLinks(true);
         splitter->addWidget(tabs_);
         splitter->addWidget(page_);
-        splitter->setSizes({220, 540});
+        splitter->setSizes({270, 490});
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(4, 4, 4, 4);
         layout->addWidget(splitter);
