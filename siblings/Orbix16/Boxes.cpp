@@ -9,13 +9,9 @@ namespace orbix {
 
 namespace {
 
-constexpr int kLineHeight = 18;
+using siblings::WipeEdit;
 
-void WipeEdit(vcl::TEdit& edit) {
-    std::string text = edit.Text();
-    std::fill(text.begin(), text.end(), '\0');
-    edit.SetText("");
-}
+constexpr int kLineHeight = 18;
 
 }  // namespace
 

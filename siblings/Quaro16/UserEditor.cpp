@@ -13,13 +13,7 @@ namespace {
 using siblings::NewButton;
 using siblings::NewEdit;
 using siblings::NewLabel;
-
-// A password field is emptied as soon as what it held is stored.
-void WipeEdit(vcl::TEdit& edit) {
-    std::string text = edit.Text();
-    std::fill(text.begin(), text.end(), '\0');
-    edit.SetText("");
-}
+using siblings::WipeEdit;
 
 void ShowLines(vcl::TMemo& memo, const std::vector<std::string>& lines) {
     memo.Lines().Clear();

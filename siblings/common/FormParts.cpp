@@ -1,5 +1,7 @@
 #include "siblings/common/FormParts.h"
 
+#include <algorithm>
+
 namespace siblings {
 
 namespace {
@@ -62,6 +64,12 @@ vcl::TGroupBox* NewGroupBox(vcl::TWinControl* parent, int left, int top, int wid
     box->SetBounds(left, top, width, height);
     box->SetCaption(caption);
     return box;
+}
+
+void WipeEdit(vcl::TEdit& edit) {
+    std::string text = edit.Text();
+    std::fill(text.begin(), text.end(), '\0');
+    edit.SetText("");
 }
 
 void ShowOutcome(vcl::TLabel& status, const std::string& done, const std::function<void()>& edit) {

@@ -21,6 +21,9 @@ vcl::TButton* NewButton(vcl::TWinControl* parent, int left, int top, int width, 
 vcl::TGroupBox* NewGroupBox(vcl::TWinControl* parent, int left, int top, int width, int height,
                             const std::string& caption);
 
+// Empties a field that held a password, overwriting the copy it hands out.
+void WipeEdit(vcl::TEdit& edit);
+
 // Runs an edit and puts `done`, or the message of its error, in the status line.
 void ShowOutcome(vcl::TLabel& status, const std::string& done, const std::function<void()>& edit);
 

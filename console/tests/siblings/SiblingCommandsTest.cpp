@@ -13,6 +13,14 @@
 
 namespace {
 
+// The tests run offscreen on Qt's plain event dispatcher, as the program does
+// without a screen; set before any Qt application exists.
+const bool platformChosen = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_NO_GLIB", "1", 0);
+    return true;
+}();
+
 // What the test runs while a library's window would be open.
 std::function<void(const std::string&)> duringCall;
 
