@@ -106,6 +106,7 @@ void TMgrForm::CreateComponents() {
 
     CreateToolBar();
     CreateMenus();
+    BindSiblingCommands();
 
     Memo1 = new vcl::TMemo(this);
     Memo1->SetParent(this);
@@ -322,6 +323,7 @@ void TMgrForm::FormCreate(rtl::TObject* /*Sender*/) {
     BuildGroupLists();
     rtl::TIniFile iniFile(AppDir + "Radius.ini");
     vcl::Application().SetHelpFile(AppDir + "ostrad10.hlp");
+    ConnectHelp();
     AppException1->SetErrorLog(AppDir + "except.txt");
     vcl::Application().OnException = [this](rtl::TObject* sender, const rtl::Exception& error) {
         AppException1->HandleAppException(sender, error);

@@ -204,6 +204,19 @@ public:
     // would change the listening state.
     void LockServerUI();
 
+    // The editors of the sibling libraries, their boxes and the help.
+    void LogFile1Click(rtl::TObject* Sender);
+    void About1Click(rtl::TObject* Sender);
+    void HelpSupportClick(rtl::TObject* Sender);
+    void UserDatabase1Click(rtl::TObject* Sender);
+    void Attributes1Click(rtl::TObject* Sender);
+    void AttButtonClick(rtl::TObject* Sender);
+    void AuthenticationAcceptMessage1Click(rtl::TObject* Sender);
+    void mnuImportClick(rtl::TObject* Sender);
+    void HelpContentsClick(rtl::TObject* Sender);
+    void HelpSearchClick(rtl::TObject* Sender);
+    void NASTBLBeforePost(rtl::TObject* Sender);
+
     // The lines of the log window, as the processor writes them.
     rtl::TStrings& LogLines();
 
@@ -239,6 +252,15 @@ private:
     void ShowLocalLogging(bool on);
     void PressGoAuthButton();
     void ShowListenerStopped();
+
+    // The menu items and buttons of the sibling libraries' editors and of help.
+    void BindSiblingCommands();
+    // The sibling libraries' database folder: the program folder's "db".
+    std::string DbPath() const;
+    void RebuildGroupListsLogged();
+    void ImportUsers();
+    // Help requests (the help window's topics) go to the program's own help.
+    void ConnectHelp();
 
     TMgrFormSettings settings_;
     std::unique_ptr<TEchoLines> echoLines_;
