@@ -28,6 +28,7 @@ declare -A may_include=(
   [platform/vcl]="platform/win platform/db platform/rtl"
   [platform/sendmail]="platform/win platform/rtl"
   [platform/winsock]="platform/win platform/winsock/conv platform/rtl"
+  [siblings]="components engine ciphers install platform/*"
   [tests]="*"
   [bench]="*"
   [fuzz]="*"
