@@ -3,7 +3,6 @@
 #include "platform/tutility/TUtility.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/tutility/UtilityDialog.h"
+#include "platform/tutility/testing/Damage.h"
 #include "platform/vcl/Forms.h"
 
 namespace {
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using tutility::TTUtility;
 
 constexpr int kRows = 3000;
-constexpr int kPageSize = 4096;
+using tutilitytest::kPageSize;
 
 // A log table of the server's kind: a key of two columns and a second index.
 db::TTableDef LogTable(std::vector<std::string> key = {"RequestID", "Time"}) {
@@ -93,30 +93,6 @@ protected:
         return requests;
     }
 
-    // The pages of one b-tree of the file ("REQLOG", "TimeIndex") of a kind ("leaf").
-    std::vector<int> Pages(const std::string& path, const std::string& tree, const std::string& kind) {
-        sqlite3* handle = nullptr;
-        sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(handle, "SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = ?2 ORDER BY pageno", -1,
-                           &statement, nullptr);
-        sqlite3_bind_text(statement, 1, tree.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(statement, 2, kind.c_str(), -1, SQLITE_TRANSIENT);
-        std::vector<int> pages;
-        while (sqlite3_step(statement) == SQLITE_ROW) pages.push_back(sqlite3_column_int(statement, 0));
-        sqlite3_finalize(statement);
-        sqlite3_close(handle);
-        return pages;
-    }
-    static void Overwrite(const std::string& path, int page) {
-        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(static_cast<std::streamoff>(page - 1) * kPageSize);
-        file << std::string(kPageSize, '\xA5');
-    }
-    static std::string Bytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     // Rows of a result table of errordb/.
     int ResultRows(const std::string& file) {
         if (!db::TableFileExists(folder + "errordb", file)) return 0;
@@ -157,32 +133,32 @@ TEST_F(TUtilityTest, EachDamageIsFoundAtItsLevel) {
         std::function<void()> make;
         uint16_t level;
     };
-    const std::string sound = Bytes(table);
+    const std::string sound = tutilitytest::FileBytes(table);
     const Case cases[] = {
         {"an index entry changed in place",
          [&] {
              // One key byte of a TimeIndex entry: the page stays whole, the entry no longer matches its row.
-             std::string bytes = Bytes(table);
-             int page = Pages(table, "TimeIndex", "leaf").front();
+             std::string bytes = tutilitytest::FileBytes(table);
+             int page = tutilitytest::TreePages(table, "TimeIndex", "leaf").front();
              size_t at = bytes.find("2027-01-01 00:", static_cast<size_t>(page - 1) * kPageSize);
              bytes[at + 3] = '8';
-             std::ofstream(table, std::ios::binary | std::ios::trunc) << bytes;
+             tutilitytest::WriteFileBytes(table, bytes);
          },
          tutility::kLevelIndexContents},
-        {"a page of the second index overwritten", [&] { Overwrite(table, Pages(table, "TimeIndex", "leaf")[1]); },
+        {"a page of the second index overwritten", [&] { tutilitytest::OverwritePage(table, tutilitytest::TreePages(table, "TimeIndex", "leaf")[1]); },
          tutility::kLevelIndexPages},
         {"a page of the key's index overwritten",
-         [&] { Overwrite(table, Pages(table, "sqlite_autoindex_REQLOG_1", "leaf")[2]); }, tutility::kLevelIndexPages},
-        {"a page of rows overwritten", [&] { Overwrite(table, Pages(table, "REQLOG", "leaf")[3]); },
+         [&] { tutilitytest::OverwritePage(table, tutilitytest::TreePages(table, "sqlite_autoindex_REQLOG_1", "leaf")[2]); }, tutility::kLevelIndexPages},
+        {"a page of rows overwritten", [&] { tutilitytest::OverwritePage(table, tutilitytest::TreePages(table, "REQLOG", "leaf")[3]); },
          tutility::kLevelRowPages},
         {"the file cut in the middle of the rows",
-         [&] { fs::resize_file(table, static_cast<uintmax_t>(Pages(table, "REQLOG", "leaf")[5]) * kPageSize); },
+         [&] { fs::resize_file(table, static_cast<uintmax_t>(tutilitytest::TreePages(table, "REQLOG", "leaf")[5]) * kPageSize); },
          tutility::kLevelRowPages},
         {"the file cut after its schema page", [&] { fs::resize_file(table, kPageSize); }, tutility::kLevelNotATable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.damage);
-        std::ofstream(table, std::ios::binary | std::ios::trunc) << sound;
+        tutilitytest::WriteFileBytes(table, sound);
         c.make();
         EXPECT_EQ(VerifyTable(), c.level);
     }
@@ -190,7 +166,7 @@ TEST_F(TUtilityTest, EachDamageIsFoundAtItsLevel) {
 }
 
 TEST_F(TUtilityTest, AFileThatIsNoTableCannotBeNamed) {
-    std::ofstream(table, std::ios::binary | std::ios::trunc) << std::string(3 * kPageSize, 'x');
+    tutilitytest::WriteFileBytes(table, std::string(3 * kPageSize, 'x'));
     try {
         utility.SetTableName(table);
         FAIL() << "named";
@@ -205,15 +181,15 @@ TEST_F(TUtilityTest, AFileThatIsNoTableCannotBeNamed) {
 }
 
 TEST_F(TUtilityTest, ARebuildWithItsOwnStructureRepairsADamagedIndexAndKeepsEveryRow) {
-    Overwrite(table, Pages(table, "TimeIndex", "leaf")[1]);
-    const std::string damaged = Bytes(table);
+    tutilitytest::OverwritePage(table, tutilitytest::TreePages(table, "TimeIndex", "leaf")[1]);
+    const std::string damaged = tutilitytest::FileBytes(table);
     ASSERT_EQ(VerifyTable(), tutility::kLevelIndexPages);
     utility.Rebuild();
     EXPECT_EQ(utility.Verify(), tutility::kLevelNoDamage);
     std::vector<int> requests = Requests();
     ASSERT_EQ(requests.size(), static_cast<size_t>(kRows));
     for (int i = 0; i < kRows; ++i) EXPECT_EQ(requests[static_cast<size_t>(i)], i + 1);
-    EXPECT_EQ(Bytes(folder + "errordb/REQLOG.DB"), damaged);
+    EXPECT_EQ(tutilitytest::FileBytes(folder + "errordb/REQLOG.DB"), damaged);
     EXPECT_FALSE(fs::exists(table + ".rebuild"));
     // The rebuilt file is a log table still, and its index is whole.
     db::TTable t(nullptr);
@@ -227,7 +203,7 @@ TEST_F(TUtilityTest, ARebuildWithItsOwnStructureRepairsADamagedIndexAndKeepsEver
 }
 
 TEST_F(TUtilityTest, ARebuildWithTheReferenceStructureSalvagesTheRowsOffTheDamagedPages) {
-    Overwrite(table, Pages(table, "REQLOG", "leaf")[3]);
+    tutilitytest::OverwritePage(table, tutilitytest::TreePages(table, "REQLOG", "leaf")[3]);
     ASSERT_EQ(VerifyTable(), tutility::kLevelRowPages);
     utility.SetAltStructName(reference);
     ASSERT_EQ(utility.AltStructLevel(), tutility::kLevelNoDamage);
@@ -251,7 +227,7 @@ TEST_F(TUtilityTest, RowsTheReferenceStructureRefusesAreListedAsKeyViolations) {
     // A reference keyed on the time alone: requests of the same minute collide.
     fs::remove(reference);
     db::CreateTableFile(folder + "emptydb", LogTable({"Time"}));
-    Overwrite(table, Pages(table, "REQLOG", "leaf")[3]);
+    tutilitytest::OverwritePage(table, tutilitytest::TreePages(table, "REQLOG", "leaf")[3]);
     utility.SetTableName(table);
     utility.SetAltStructName(reference);
     utility.RebuildWithAltStruct();
@@ -263,23 +239,23 @@ TEST_F(TUtilityTest, RowsTheReferenceStructureRefusesAreListedAsKeyViolations) {
 TEST_F(TUtilityTest, PendingRowsOfTheDamagedTableGoIntoTheRebuiltOneOnce) {
     // A crash before the last batch committed: the file without the rows,
     // the rows in the pending-rows file.
-    const std::string committed = Bytes(table);
+    const std::string committed = tutilitytest::FileBytes(table);
     std::string pending;
     {
         db::TTable open(nullptr);
         Post(kRows + 1, kRows + 5, &open);
-        pending = Bytes(table + "-pending");
+        pending = tutilitytest::FileBytes(table + "-pending");
         open.ReleaseFile();
     }
     ASSERT_FALSE(pending.empty());
-    std::ofstream(table, std::ios::binary | std::ios::trunc) << committed;
-    std::ofstream(table + "-pending", std::ios::binary | std::ios::trunc) << pending;
-    Overwrite(table, Pages(table, "TimeIndex", "leaf")[1]);
+    tutilitytest::WriteFileBytes(table, committed);
+    tutilitytest::WriteFileBytes(table + "-pending", pending);
+    tutilitytest::OverwritePage(table, tutilitytest::TreePages(table, "TimeIndex", "leaf")[1]);
 
     ASSERT_EQ(VerifyTable(), tutility::kLevelIndexPages);
     utility.Rebuild();
     EXPECT_FALSE(fs::exists(table + "-pending"));
-    EXPECT_EQ(Bytes(folder + "errordb/REQLOG.DB-pending"), pending);
+    EXPECT_EQ(tutilitytest::FileBytes(folder + "errordb/REQLOG.DB-pending"), pending);
     std::vector<int> requests = Requests();
     ASSERT_EQ(requests.size(), static_cast<size_t>(kRows + 5));
     EXPECT_EQ(requests.back(), kRows + 5);
@@ -293,7 +269,7 @@ TEST_F(TUtilityTest, TheProgressWindowsShowWhileTheCheckerWorks) {
     std::vector<std::string> shown;
     verify.OnShow = [&](rtl::TObject*) { shown.push_back(verify.Caption() + " " + verify.TableLabel->Caption()); };
     rebuild.OnShow = [&](rtl::TObject*) { shown.push_back(rebuild.Caption() + " " + rebuild.TableLabel->Caption()); };
-    Overwrite(table, Pages(table, "TimeIndex", "leaf")[1]);
+    tutilitytest::OverwritePage(table, tutilitytest::TreePages(table, "TimeIndex", "leaf")[1]);
     VerifyTable();
     EXPECT_FALSE(verify.Visible());
     EXPECT_EQ(verify.Percent(), 80);
