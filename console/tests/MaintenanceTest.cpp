@@ -259,6 +259,25 @@ TEST_F(MaintenanceTest, TheLongTermLogsAreEmptiedOnlyWhenMoreThanThePeriodHasPas
     }
 }
 
+TEST_F(MaintenanceTest, ALastEmptyingDateThatIsNoDateEndsTheRunBeforeTheEmptyingAndTheTransfer) {
+    WriteSetting("MISC", "LastEmptyTime", "yesterday");
+    console::TMgrForm& window = Start();
+    FireAlarm(10);
+    EXPECT_TRUE(HasLine("Integrity checks complete.  Data Verified!"));
+    EXPECT_FALSE(HasLineStartingWith("Authentication Paused, Emptying Long Term Logs at: "));
+    EXPECT_FALSE(HasLineStartingWith("Authentication Paused, Transferring Logs at: "));
+    EXPECT_EQ(ReadSetting("MISC", "LastEmptyTime"), "yesterday");
+    // The conversion error went to the exception logger, and the alarm stays unarmed.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("'yesterday' is not a valid date"), std::string::npos);
+    for (int tick = 0; tick < 1440; ++tick) {
+        rtl::AdvanceClock(kAlarmTick);
+        win::ProcessMessages();
+    }
+    EXPECT_EQ(CountLines("Performing Database Integrity Checks..."), 1);
+    EXPECT_TRUE(window.Alarm1->AlarmEnabled());
+}
+
 TEST_F(MaintenanceTest, ADailyRunWhileTheOperatorStoppedAuthenticationLeavesItStoppedAndRunsAgainNextDay) {
     ASSERT_TRUE(InOwnNetwork());
     AddRequests("db", 1, 3);
