@@ -145,6 +145,7 @@ void TMgrForm::CreateComponents() {
     Alarm1->SetHour(2);
     Alarm1->SetMinute(27);
     Alarm1->SetSecond(0);
+    CreateMaintenance();
 
     AppException1 = new TAppException(this);
     AppException1->SetUserName("Gatewell Beta1.1>");
@@ -190,7 +191,7 @@ void TMgrForm::CreateTableInfo() {
     GroupBoxViewInfo = new vcl::TGroupBox(this);
     GroupBoxViewInfo->SetVisible(false);
     GroupBoxViewInfo->SetParent(this);
-    GroupBoxViewInfo->SetBounds(180, 120, 230, 130);
+    GroupBoxViewInfo->SetBounds(170, 120, 250, 130);
     GroupBoxViewInfo->SetCaption("Verify Table Info");
     LabelNumRecs = NewInfoLabel(20, "Number of Records:", "0");
     LabelNumFields = NewInfoLabel(40, "Number of Fields:", "0");
@@ -204,11 +205,11 @@ void TMgrForm::CreateTableInfo() {
 vcl::TLabel* TMgrForm::NewInfoLabel(int top, const std::string& caption, const std::string& value) {
     auto* name = new vcl::TLabel(this);
     name->SetParent(GroupBoxViewInfo);
-    name->SetBounds(8, top, 150, 17);
+    name->SetBounds(8, top, 170, 17);
     name->SetCaption(caption);
     auto* shown = new vcl::TLabel(this);
     shown->SetParent(GroupBoxViewInfo);
-    shown->SetBounds(160, top, 60, 17);
+    shown->SetBounds(184, top, 60, 17);
     shown->SetCaption(value);
     return shown;
 }

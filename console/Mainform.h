@@ -17,6 +17,8 @@
 #include "engine/Vitem.h"
 #include "platform/db/DBTables.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/tutility/TUtility.h"
+#include "platform/tutility/UtilityDialog.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -154,6 +156,10 @@ public:
     db::TTable* BKUPAccLogTBL = nullptr;
     db::TTable* TableErrTable = nullptr;
     db::TBatchMove* LogBatchMove = nullptr;
+    // The table checker and its progress windows.
+    tutility::TTUtility* TUtility1 = nullptr;
+    tutility::TUtilityDialog* VerifyDlg1 = nullptr;
+    tutility::TUtilityDialog* RebuildDlg1 = nullptr;
 
     // The listener that delivered the datagram now being processed.
     transport::TSockets* ReplySockets = nullptr;
@@ -220,6 +226,15 @@ public:
     // The lines of the log window, as the processor writes them.
     rtl::TStrings& LogLines();
 
+    // Database maintenance: the integrity check (true when every table was
+    // good or was restored), the logs' emptying and transfer, the daily run.
+    bool CheckDatabaseIntegrity();
+    void ShowTableInfo(const tutility::TTableInfo& info);
+    void VerifyDatabaseIntegrity1Click(rtl::TObject* Sender);
+    void EmptyLongTermLogs();
+    void TransferLogs();
+    void Alarm1Alarm(rtl::TObject* Sender);
+
     // Starting and stopping both listeners, as the tool-bar buttons do.
     void StartListening();
     void StopListening();
@@ -231,6 +246,12 @@ private:
     void CreateToolBar();
     void CreateTableInfo();
     void CreateTables();
+    void CreateMaintenance();
+    bool CheckTableFile(const std::string& DbDir, const std::string& F);
+    // The short-term logs and their long-term twins, in transfer order.
+    std::vector<std::pair<db::TTable*, db::TTable*>> LogTablePairs() const;
+    void ReleaseLongTermLogs();
+    void PauseAuthentication();
     db::TTable* NewTable(const std::string& databaseName, const std::string& tableName);
     vcl::TSpeedButton* NewToolButton(int left, const std::string& caption, const std::string& hint);
     vcl::TLabel* NewInfoLabel(int top, const std::string& caption, const std::string& value);

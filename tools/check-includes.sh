@@ -27,6 +27,7 @@ declare -A may_include=(
   [platform/win]="platform/rtl"
   [platform/vcl]="platform/win platform/db platform/rtl"
   [platform/sendmail]="platform/win platform/rtl"
+  [platform/tutility]="platform/db platform/vcl platform/rtl"
   [platform/winsock]="platform/win platform/winsock/conv platform/rtl"
   [siblings]="components engine ciphers install platform/*"
   [tests]="*"
