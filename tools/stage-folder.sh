@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # stage-folder.sh BUILD_DIR FOLDER: stages a program folder from a build (the
-# target program_folder): the program file, the sibling libraries and the help
-# beside it, each replaced when the build has a newer one, and whatever db/
-# tree and installation file are missing, made by makedbtree. An operator's tables, settings, logs and accept message are never
-# touched. Prints the path of the staged program on its last line.
+# target program_folder): the program file, the sibling libraries, the help
+# and the start-up picture beside it, each replaced when the build has a newer
+# one, and whatever db/ tree and installation file are missing, made by
+# makedbtree. An operator's tables, settings, logs and accept message are
+# never touched. Prints the path of the staged program on its last line.
 set -euo pipefail
 build=$1
 folder=$2
@@ -29,7 +30,7 @@ stage() {
 built=$(dirname "$program")
 staged="$folder/$(basename "$program")"
 stage "$program" "$staged" 755
-for file in "$built"/*.so "$built"/*.hlp; do
+for file in "$built"/*.so "$built"/*.hlp "$built"/splash.bmp; do
   if [ -e "$file" ]; then stage "$file" "$folder/$(basename "$file")" 644; fi
 done
 if [ -d "$built/help" ]; then
