@@ -390,7 +390,7 @@ TEST_F(Tacacs, UnknownOrBlockedSourcesLearnNothingAboutUsers) {
 }
 
 TEST_F(Tacacs, ResponseOnlyTokenIsCheckedWithoutChallenge) {
-    if (!radtest::HaveOathtool()) return rtl::testing::MissingTool("oathtool");
+    if (!tokenlib::testing::HaveOathtool()) return rtl::testing::MissingTool("oathtool");
     AddUser("tok");
     AddPrivate("tok", engine::pvTokenDESKey, "0123456789ABCDEF");
     AddPrivate("tok", engine::pvTokenType, "9");

@@ -136,7 +136,7 @@ TEST_F(TokenFlow, EveryTokenTypeIsChallengedAndAnswered) {
 }
 
 TEST_F(TokenFlow, ResponseOnlyTokensAcceptTheNextFifteenStepsOnly) {
-    if (!radtest::HaveOathtool()) return rtl::testing::MissingTool("oathtool");
+    if (!tokenlib::testing::HaveOathtool()) return rtl::testing::MissingTool("oathtool");
     for (int type : {9, 11}) {
         SCOPED_TRACE("token type " + std::to_string(type));
         const std::string user = "only" + std::to_string(type);
@@ -165,7 +165,7 @@ TEST_F(TokenFlow, ResponseOnlyTokensAcceptTheNextFifteenStepsOnly) {
 }
 
 TEST_F(TokenFlow, StatesKeysAndDisplayCodesAreNormalisedBeforeTheStep) {
-    if (!radtest::HaveOathtool()) return rtl::testing::MissingTool("oathtool");
+    if (!tokenlib::testing::HaveOathtool()) return rtl::testing::MissingTool("oathtool");
     struct Case {
         const char* name;
         int type;

@@ -11,7 +11,7 @@
 
 #include "engine/Authcomp.h"
 #include "engine/testing/EngineRig.h"
-#include "engine/testing/Oathtool.h"
+#include "platform/tokenlib/testing/Oathtool.h"
 #include "engine/testing/RadiusPacket.h"
 #include "platform/db/DBTables.h"
 #include "platform/rtl/DateTime.h"
@@ -23,12 +23,12 @@ using engine::PrivateVendorID;
 using engine::StandardVendorID;
 using radtest::HostOrderAddress;
 
-using radtest::Oathtool;
+using tokenlib::testing::Oathtool;
 
 // False when oathtool is missing: the test checks what it can without it, and
 // under CI=true (where ./test has installed it) it has failed.
 inline bool OathtoolReady() {
-    if (radtest::HaveOathtool()) return true;
+    if (tokenlib::testing::HaveOathtool()) return true;
     if (rtl::testing::UnderCi()) ADD_FAILURE() << "oathtool is not installed";
     return false;
 }

@@ -7,10 +7,13 @@
 #include <string>
 
 #include "platform/rtl/testing/OutsideTool.h"
+#include "platform/tokenlib/testing/Oathtool.h"
 
 namespace {
 
 using namespace tokenlib;
+using tokenlib::testing::HaveOathtool;
+using tokenlib::testing::Oathtool;
 
 const char* const RfcKey = "3132333435363738393031323334353637383930";
 
@@ -35,19 +38,6 @@ Step StepTextToken(const std::string& state, const std::string& key, uint8_t dis
     return step;
 }
 
-std::string OathtoolHotp(const std::string& hexKey, uint64_t counter, int digits) {
-    std::string command = "oathtool --hotp -d " + std::to_string(digits) + " -c " +
-                          std::to_string(counter) + " " + hexKey + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "";
-    char line[64] = {};
-    std::string out = fgets(line, sizeof line, pipe) ? line : "";
-    pclose(pipe);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
-bool HaveOathtool() { return OathtoolHotp("00", 0, 6).size() == 6; }
 
 TEST(TokenLibrary, StepGivesTheRfc4226ValuesOfTheNextCount) {
     // RFC 4226 appendix D: the six-digit values of counts 0 to 9. The state
@@ -118,7 +108,7 @@ TEST(TokenLibrary, TextTokenMatchesOathtool) {
         for (int digits : {8, 6}) {
             uint8_t code = digits == 8 ? DisplayDecimal8 : DisplayDecimal6;
             EXPECT_EQ(StepTextToken(c.state, c.keyText, code).response,
-                      OathtoolHotp(c.oathKey, c.nextCount, digits))
+                      Oathtool(c.oathKey, c.nextCount, digits))
                 << c.keyText << " " << c.state << " digits " << digits;
         }
     }
@@ -143,7 +133,7 @@ TEST(TokenLibrary, ByteTokenStepsTheCounterAndMatchesOathtoolOnBothKeys) {
     std::string response(reinterpret_cast<char*>(block));
 
     if (!HaveOathtool()) return rtl::testing::MissingTool("oathtool");
-    EXPECT_EQ(response, OathtoolHotp("0123456789abcdeffedcba9876543210", 0x1234567800000100ull, 8));
+    EXPECT_EQ(response, Oathtool("0123456789abcdeffedcba9876543210", 0x1234567800000100ull, 8));
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-namespace radtest {
+namespace tokenlib::testing {
 
 // The value oathtool gives for a hexadecimal key and a count, or "" when
 // oathtool is missing.
 std::string Oathtool(const std::string& hexKey, uint64_t counter, int digits = 8);
 bool HaveOathtool();
 
-}  // namespace radtest
+}  // namespace tokenlib::testing

@@ -1,8 +1,8 @@
-#include "engine/testing/Oathtool.h"
+#include "platform/tokenlib/testing/Oathtool.h"
 
 #include <cstdio>
 
-namespace radtest {
+namespace tokenlib::testing {
 
 std::string Oathtool(const std::string& hexKey, uint64_t counter, int digits) {
     const std::string command = "oathtool --hotp -d " + std::to_string(digits) + " -c " +
@@ -18,4 +18,4 @@ std::string Oathtool(const std::string& hexKey, uint64_t counter, int digits) {
 
 bool HaveOathtool() { return Oathtool("00", 0, 6).size() == 6; }
 
-}  // namespace radtest
+}  // namespace tokenlib::testing
