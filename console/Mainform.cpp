@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/EchoLines.h"
+#include "console/HourGlass.h"
 #include "console/Logonpas.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/SysUtils.h"
@@ -26,15 +27,6 @@ constexpr const char* LogDatabaseName = "radlogdb";
 constexpr const char* DefaultAcceptMessage = "Welcome from Ostrel";
 constexpr size_t kAcceptMessageLength = engine::kAcceptMessageSize - 1;
 constexpr size_t kLogLineLength = 255;
-
-// Restores the default cursor and releases what start-up holds, however it ends.
-class TStartupGuard {
-public:
-    TStartupGuard() { vcl::Screen().SetCursor(vcl::crHourGlass); }
-    ~TStartupGuard() { vcl::Screen().SetCursor(vcl::crDefault); }
-    TStartupGuard(const TStartupGuard&) = delete;
-    TStartupGuard& operator=(const TStartupGuard&) = delete;
-};
 
 void SetDatabaseFolder(db::TDatabase& database, const std::string& folder) {
     database.SetConnected(false);
@@ -303,7 +295,7 @@ void TMgrForm::WireProcessor() {
 // ---- start-up
 
 void TMgrForm::FormCreate(rtl::TObject* /*Sender*/) {
-    TStartupGuard guard;
+    THourGlass hourGlass;
     AppDir = rtl::ProgramFolder();
     try {
         RestoreFormPos(*this, AppDir);

@@ -203,6 +203,12 @@ public:
     // the server password, and of the start and stop buttons the one that
     // would change the listening state.
     void LockServerUI();
+    // Enables the whole lock list, both start and stop buttons included.
+    void UnlockServerUI();
+    // The server password: asking for it, locking, and changing it.
+    void ReEnterServerPassword1Click(rtl::TObject* Sender);
+    void LockServer1Click(rtl::TObject* Sender);
+    void ServerLogonPassword1Click(rtl::TObject* Sender);
 
     // The lines of the log window, as the processor writes them.
     rtl::TStrings& LogLines();

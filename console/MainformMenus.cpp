@@ -41,7 +41,9 @@ void TMgrForm::CreateMenus() {
     VerifyDatabaseIntegrity1 = AddMenuItem(*File1, "&Verify Database Integrity", "Ctrl+I");
     AddMenuItem(*File1, "-");
     ReEnterServerPassword1 = AddMenuItem(*File1, "&Enter Server Password");
+    ReEnterServerPassword1->OnClick = [this](rtl::TObject* sender) { ReEnterServerPassword1Click(sender); };
     LockServer1 = AddMenuItem(*File1, "Lock Server");
+    LockServer1->OnClick = [this](rtl::TObject* sender) { LockServer1Click(sender); };
     AddMenuItem(*File1, "-");
     mnuExit = AddMenuItem(*File1, "E&xit", "Ctrl+X");
     mnuExit->OnClick = [this](rtl::TObject* sender) { mnuExitClick(sender); };
@@ -56,6 +58,7 @@ void TMgrForm::CreateMenus() {
     UserDatabase1 = AddMenuItem(*Configure1, "&User Database");
     NASList1 = AddMenuItem(*Configure1, "&NAS Database");
     ServerLogonPassword1 = AddMenuItem(*Configure1, "Server Logon &Password");
+    ServerLogonPassword1->OnClick = [this](rtl::TObject* sender) { ServerLogonPassword1Click(sender); };
     AddMenuItem(*Configure1, "-");
     Attributes1 = AddMenuItem(*Configure1, "&Attributes...", "Ctrl+A");
     Vendors1 = AddMenuItem(*Configure1, "&Vendors...", "Ctrl+V");

@@ -83,7 +83,7 @@ public:
 // A one-line edit's native widget.
 class EditBackend : public virtual ControlBackend {
 public:
-    // Read-only state and maximum length.
+    // Read-only state, maximum length and password character.
     virtual void ApplyOptions() = 0;
     virtual void ApplySelection(int start, int end) = 0;
     // The selection as the user left it; false while there is no widget.

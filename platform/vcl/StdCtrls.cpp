@@ -123,6 +123,11 @@ void TEdit::SetMaxLength(int value) {
     if (EditBackend* native = NativeEdit()) native->ApplyOptions();
 }
 
+void TEdit::SetPasswordChar(char value) {
+    passwordChar_ = value;
+    if (EditBackend* native = NativeEdit()) native->ApplyOptions();
+}
+
 void TEdit::Select(int start, int end) {
     int length = static_cast<int>(Text().size());
     if (end < 0 || end > length) end = length;

@@ -66,6 +66,9 @@ public:
     void SetReadOnly(bool value);
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int value);
+    // Shown in place of every character typed; 0 shows the text itself.
+    char PasswordChar() const { return passwordChar_; }
+    void SetPasswordChar(char value);
     int SelStart();
     int SelLength();
     void SetSelStart(int value);
@@ -91,6 +94,7 @@ private:
 
     bool readOnly_ = false;
     int maxLength_ = 0;
+    char passwordChar_ = 0;
     int selStart_ = 0;
     int selEnd_ = 0;
 };

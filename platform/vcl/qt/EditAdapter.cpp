@@ -24,6 +24,11 @@ public:
         if (!widget_) return;
         Line()->setReadOnly(edit_.ReadOnly());
         Line()->setMaxLength(edit_.MaxLength() > 0 ? edit_.MaxLength() : 32767);
+        const char mask = edit_.PasswordChar();
+        Line()->setEchoMode(mask != 0 ? QLineEdit::Password : QLineEdit::Normal);
+        Line()->setStyleSheet(mask != 0 ? QString("QLineEdit { lineedit-password-character: %1 }")
+                                              .arg(static_cast<unsigned char>(mask))
+                                        : QString());
     }
     void ApplySelection(int start, int end) override {
         if (!widget_) return;
