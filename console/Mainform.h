@@ -16,6 +16,7 @@
 #include "engine/Authcomp.h"
 #include "engine/Vitem.h"
 #include "platform/db/DBTables.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Dialogs.h"
@@ -209,6 +210,13 @@ public:
     void ReEnterServerPassword1Click(rtl::TObject* Sender);
     void LockServer1Click(rtl::TObject* Sender);
     void ServerLogonPassword1Click(rtl::TObject* Sender);
+
+    // The settings dialog, on the page the sender chooses, and local logging.
+    void AttackCheckFrequency1Click(rtl::TObject* Sender);
+    void BlockedIP1Click(rtl::TObject* Sender);
+    void LocalLogging1Click(rtl::TObject* Sender);
+    // Arms Alarm1 for the time's hour and minute.
+    void SetMaintenanceTime(rtl::TDateTime time);
 
     // The lines of the log window, as the processor writes them.
     rtl::TStrings& LogLines();

@@ -69,6 +69,7 @@ void TMgrForm::CreateMenus() {
     AuthenticationAcceptMessage1 = AddMenuItem(*Configure1, "Authentication Accept &Message", "Ctrl+M");
     DatabaseMaintenanceSchedule1 = AddMenuItem(*Configure1, "&Database Maintenance Schedule");
     LocalLogging1 = AddMenuItem(*Configure1, "Local Logging", "Ctrl+G");
+    LocalLogging1->OnClick = [this](rtl::TObject* sender) { LocalLogging1Click(sender); };
 
     Help1 = AddMenuItem(bar, "&Help");
     HelpContents = AddMenuItem(*Help1, "&Contents", "F1");
