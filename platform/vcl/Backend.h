@@ -26,10 +26,15 @@ class Window;
 namespace vcl {
 
 class TButton;
+class TCheckBox;
+class TComboBox;
 class TControl;
+class TDBGrid;
 class TEdit;
 class TForm;
+class TListBox;
 class TMemo;
+class TRadioButton;
 class TMenu;
 class TMenuItem;
 using TCursor = int;
@@ -93,12 +98,34 @@ public:
 // A memo's native widget.
 class MemoBackend : public virtual ControlBackend {
 public:
-    // Read-only state and word wrap.
+    // Read-only state, word wrap and border.
     virtual void ApplyOptions() = 0;
     // The memo's lines; `appendedLast` when only a last line was added.
     virtual void ApplyLines(const std::vector<std::string>& lines, bool appendedLast) = 0;
     virtual void ApplySelection(int start, int length) = 0;
     virtual bool ReadSelection(int& start, int& length) = 0;
+};
+
+// The native widget of a control that shows a list of texts (a list box,
+// a combo box).
+class ItemsBackend : public virtual ControlBackend {
+public:
+    // The items changed: shows the control's items and its selected one.
+    virtual void ApplyItems() = 0;
+    virtual void ApplyItemIndex() = 0;
+};
+
+// A check box's or radio button's native widget.
+class CheckBackend : public virtual ControlBackend {
+public:
+    virtual void ApplyChecked() = 0;
+};
+
+// A grid's scroll bar: placed on `place` of the control, scrolling through
+// `maximum` + 1 positions of which `page` show at once.
+class GridBackend : public virtual ControlBackend {
+public:
+    virtual void ApplyScrollBar(const TRect& place, int maximum, int page, int position, bool visible) = 0;
 };
 
 // A form's top-level window.
@@ -157,6 +184,11 @@ std::unique_ptr<ControlBackend> MakeControlBackend(TControl& control);
 std::unique_ptr<ControlBackend> MakeEditBackend(TEdit& edit);
 std::unique_ptr<ControlBackend> MakeButtonBackend(TButton& button);
 std::unique_ptr<ControlBackend> MakeMemoBackend(TMemo& memo);
+std::unique_ptr<ControlBackend> MakeListBoxBackend(TListBox& listBox);
+std::unique_ptr<ControlBackend> MakeComboBoxBackend(TComboBox& comboBox);
+std::unique_ptr<ControlBackend> MakeCheckBoxBackend(TCheckBox& checkBox);
+std::unique_ptr<ControlBackend> MakeRadioButtonBackend(TRadioButton& radioButton);
+std::unique_ptr<ControlBackend> MakeGridBackend(TDBGrid& grid);
 std::unique_ptr<ControlBackend> MakeFormBackend(TForm& form);
 std::unique_ptr<MenuBackend> MakeMenuBackend(TMenu& menu);
 std::unique_ptr<PrinterBackend> MakePrinterBackend();

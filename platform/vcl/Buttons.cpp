@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/vcl/Backend.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
 
 namespace vcl {
 
@@ -165,6 +167,95 @@ void TSpeedButton::Paint() {
     }
     canvas.DrawText(Caption(), textRect, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
     canvas.Brush().Style = bsSolid;
+}
+
+// ---------------------------------------------------------------- TBitBtn
+
+namespace {
+
+constexpr int kGlyphSize = 18;
+// The colour of a kind's picture that lets the button show through (its
+// lower left pixel).
+constexpr TColor kGlyphBackground = clOlive;
+
+}  // namespace
+
+TBitBtn::TBitBtn(rtl::TComponent* owner)
+    : TButton(owner), glyph_(std::make_unique<TBitmap>()), kindGlyph_(std::make_unique<TBitmap>()) {
+    glyph_->OnChange = [this](rtl::TObject*) {
+        if (HasBackend()) Backend().ApplyText();
+    };
+}
+
+TBitBtn::~TBitBtn() = default;
+
+void TBitBtn::SetKind(TBitBtnKind value) {
+    kind_ = value;
+    if (value != bkCustom) {
+        static const char* const captions[] = {"", "OK", "Cancel", "&Help"};
+        static const int results[] = {mrNone, mrOk, mrCancel, mrNone};
+        SetDefault(value == bkOK);
+        SetCancel(value == bkCancel);
+        SetModalResult(results[value]);
+        SetCaption(captions[value]);
+    }
+    DrawKindGlyph();
+    if (HasBackend()) Backend().ApplyText();
+}
+
+const TBitmap* TBitBtn::ShownGlyph() {
+    if (!glyph_->Empty()) return glyph_.get();
+    return kindGlyph_->Empty() ? nullptr : kindGlyph_.get();
+}
+
+void TBitBtn::DrawKindGlyph() {
+    if (kind_ == bkCustom) {
+        kindGlyph_->SetSize(0, 0);
+        return;
+    }
+    kindGlyph_->SetSize(kGlyphSize, kGlyphSize);
+    TCanvas& canvas = kindGlyph_->Canvas();
+    canvas.Brush().Color = kGlyphBackground;
+    canvas.FillRect(Rect(0, 0, kGlyphSize, kGlyphSize));
+    switch (kind_) {
+        case bkOK:
+            canvas.Pen().Color = clGreen;
+            canvas.Pen().Width = 3;
+            canvas.Polyline({{3, 9}, {7, 13}, {15, 4}});
+            break;
+        case bkCancel:
+            canvas.Pen().Color = clRed;
+            canvas.Pen().Width = 3;
+            canvas.Polyline({{4, 4}, {14, 14}});
+            canvas.Polyline({{14, 4}, {4, 14}});
+            break;
+        case bkHelp: {
+            TFont font;
+            font.Name = "Arial";
+            font.Height = -17;
+            font.Style = fsBold;
+            font.Color = clNavy;
+            canvas.SetFont(font);
+            canvas.Brush().Style = bsClear;
+            TRect rect = Rect(0, 0, kGlyphSize, kGlyphSize);
+            canvas.DrawText("?", rect, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+            canvas.Brush().Style = bsSolid;
+            break;
+        }
+        case bkCustom: break;
+    }
+    canvas.Pen().Width = 1;
+}
+
+void TBitBtn::Click() {
+    if (kind_ != bkHelp) {
+        TButton::Click();
+        return;
+    }
+    TControl* control = this;
+    while (control && control->HelpContext() == 0) control = control->Parent();
+    if (control) Application().HelpContext(control->HelpContext());
+    else TButton::Click();
 }
 
 }  // namespace vcl

@@ -1,9 +1,10 @@
-// Component library: the speed button of tool bars.
+// Component library: the speed button of tool bars and the bit button.
 #pragma once
 
 #include <memory>
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace vcl {
 
@@ -49,6 +50,35 @@ private:
     bool pressed_ = false;  // held down by the mouse
     std::unique_ptr<TBitmap> glyph_;
     int numGlyphs_ = 1;
+};
+
+enum TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp };
+
+// A push button with a picture before its caption. A kind other than
+// bkCustom brings its caption ("OK", "Cancel", "&Help"), its modal result
+// (mrOk, mrCancel, none), the default (OK) or cancel (Cancel) role and its
+// picture (a check mark, a cross, a question mark); Glyph replaces the
+// picture. A click on a Help button opens the help topic of the nearest
+// control, the button included, that has a help context; only when none
+// has, OnClick runs.
+class TBitBtn : public TButton {
+public:
+    explicit TBitBtn(rtl::TComponent* owner);
+    ~TBitBtn() override;
+
+    TBitBtnKind Kind() const { return kind_; }
+    void SetKind(TBitBtnKind value);
+    TBitmap& Glyph() { return *glyph_; }
+    void SetGlyph(const TBitmap* value) { glyph_->Assign(value); }
+    void Click() override;
+    const TBitmap* ShownGlyph() override;
+
+private:
+    void DrawKindGlyph();
+
+    TBitBtnKind kind_ = bkCustom;
+    std::unique_ptr<TBitmap> glyph_;
+    std::unique_ptr<TBitmap> kindGlyph_;
 };
 
 }  // namespace vcl

@@ -30,6 +30,9 @@ using rtl::TNotifyEvent;
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
+// The border of a form; of a control, only bsNone and bsSingle.
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+using TBorderStyle = TFormBorderStyle;
 
 using TShiftState = int;
 constexpr TShiftState ssShift = 1;

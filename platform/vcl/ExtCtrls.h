@@ -1,7 +1,12 @@
-// Component library: panels with bevels, and the window timer component.
+// Component library: panels with bevels, bevels, notebooks, radio groups,
+// and the window timer component.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace vcl {
 
@@ -47,6 +52,108 @@ private:
 class TPanel : public TCustomPanel {
 public:
     using TCustomPanel::TCustomPanel;
+};
+
+enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine };
+enum TBevelStyle { bsLowered, bsRaised };
+
+// A bevel: a sunken or raised box, an etched frame, or a line along one edge.
+// It draws only its lines; what lies beneath shows through.
+class TBevel : public TGraphicControl {
+public:
+    explicit TBevel(rtl::TComponent* owner);
+
+    TBevelShape Shape() const { return shape_; }
+    void SetShape(TBevelShape value);
+    TBevelStyle Style() const { return style_; }
+    void SetStyle(TBevelStyle value);
+
+protected:
+    void Paint() override;
+
+private:
+    TBevelShape shape_ = bsBox;
+    TBevelStyle style_ = bsLowered;
+};
+
+// One page of a notebook: the parent of the controls on that page. It fills
+// the notebook and shows while it is the notebook's active page.
+class TPage : public TCustomControl {
+public:
+    explicit TPage(rtl::TComponent* owner);
+
+protected:
+    void Paint() override;
+};
+
+// A stack of pages of which one shows. Pages() holds the pages' names:
+// adding a name adds an empty page, deleting one deletes its page with the
+// controls on it. A new notebook has no pages.
+class TNotebook : public TCustomControl {
+public:
+    explicit TNotebook(rtl::TComponent* owner);
+    ~TNotebook() override;
+
+    rtl::TStrings& Pages() { return *pageNames_; }
+    void SetPages(const rtl::TStrings& value);
+    // The page with its controls; raises for an index outside the pages.
+    TPage& Page(int index) const;
+    // The page that shows; setting an index outside the pages is ignored.
+    int PageIndex() const { return pageIndex_; }
+    void SetPageIndex(int value);
+    // The name of the page that shows; setting a name no page has is ignored.
+    std::string ActivePage() const;
+    void SetActivePage(const std::string& value);
+
+    TNotifyEvent OnPageChanged;
+
+protected:
+    void Paint() override;
+
+private:
+    void PagesChanged(TItemStrings::Change change, int index);
+    void ShowActivePage();
+
+    std::unique_ptr<TItemStrings> pageNames_;
+    std::vector<TPage*> pages_;
+    int pageIndex_ = -1;
+};
+
+// A group box of radio buttons, one per text of Items, laid out in Columns
+// (filled top to bottom, then left to right). ItemIndex is the checked
+// button's (-1: none); checking a button, by the user or through ItemIndex,
+// raises OnClick.
+class TRadioGroup : public TGroupBox {
+public:
+    explicit TRadioGroup(rtl::TComponent* owner);
+    ~TRadioGroup() override;
+
+    rtl::TStrings& Items() { return *items_; }
+    void SetItems(const rtl::TStrings& value) { items_->Assign(value); }
+    int ItemIndex() const { return itemIndex_; }
+    void SetItemIndex(int value);
+    int Columns() const { return columns_; }
+    void SetColumns(int value);
+    // The button of an item.
+    TRadioButton& Button(int index) const { return *buttons_.at(index); }
+
+    void SetBounds(int left, int top, int width, int height) override;
+
+protected:
+    void FontChanged() override;
+
+private:
+    void ItemsChanged(TItemStrings::Change change, int index);
+    void UpdateButtons();
+    void ArrangeButtons();
+    void ButtonClicked(TRadioButton* button);
+    bool HasButton(int index) const { return index >= 0 && index < static_cast<int>(buttons_.size()); }
+
+    std::unique_ptr<TItemStrings> items_;
+    std::vector<TRadioButton*> buttons_;
+    int itemIndex_ = -1;
+    int columns_ = 1;
+    bool updating_ = false;
 };
 
 // A component that raises OnTimer every Interval milliseconds while Enabled.

@@ -32,7 +32,6 @@ constexpr int mrNo = 7;
 
 enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 // A set of border icons.
 constexpr int biSystemMenu = 1;

@@ -8,6 +8,55 @@
 
 namespace vcl {
 
+// ---------------------------------------------------------------- TItemStrings
+
+void TItemStrings::CheckIndex(int index, int count) const {
+    if (index < 0 || index >= count) throw rtl::Exception("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+std::string TItemStrings::Get(int index) const {
+    CheckIndex(index, Count());
+    return items_[index];
+}
+
+void TItemStrings::Put(int index, const std::string& text) {
+    CheckIndex(index, Count());
+    items_[index] = text;
+    handler_(Change::Replaced, index);
+}
+
+void TItemStrings::Insert(int index, const std::string& text) {
+    CheckIndex(index, Count() + 1);
+    items_.insert(items_.begin() + index, text);
+    handler_(Change::Inserted, index);
+}
+
+void TItemStrings::Delete(int index) {
+    CheckIndex(index, Count());
+    items_.erase(items_.begin() + index);
+    handler_(Change::Deleted, index);
+}
+
+void TItemStrings::Clear() {
+    items_.clear();
+    handler_(Change::Cleared, -1);
+}
+
+void TItemStrings::SetUpdateState(bool updating) {
+    if (!updating) handler_(Change::Updated, -1);
+}
+
+int FollowItemIndex(int itemIndex, TItemStrings::Change change, int index) {
+    switch (change) {
+        case TItemStrings::Change::Inserted: return itemIndex >= index && itemIndex >= 0 ? itemIndex + 1 : itemIndex;
+        case TItemStrings::Change::Deleted:
+            if (itemIndex == index) return -1;
+            return itemIndex > index ? itemIndex - 1 : itemIndex;
+        case TItemStrings::Change::Cleared: return -1;
+        default: return itemIndex;
+    }
+}
+
 // ---------------------------------------------------------------- TCustomLabel
 
 TCustomLabel::TCustomLabel(rtl::TComponent* owner) : TGraphicControl(owner) {
@@ -284,6 +333,11 @@ void TMemo::SetWordWrap(bool value) {
     if (MemoBackend* native = NativeMemo()) native->ApplyOptions();
 }
 
+void TMemo::SetBorderStyle(TBorderStyle value) {
+    borderStyle_ = value;
+    if (MemoBackend* native = NativeMemo()) native->ApplyOptions();
+}
+
 // ---------------------------------------------------------------- TButton
 
 TButton::TButton(rtl::TComponent* owner) : TWinControl(owner) {
@@ -332,6 +386,136 @@ void TButton::Dispatch(TMessage& message) {
         default: break;
     }
     TWinControl::Dispatch(message);
+}
+
+// ---------------------------------------------------------------- TListControl
+
+TListControl::TListControl(rtl::TComponent* owner)
+    : TWinControl(owner),
+      items_(std::make_unique<TItemStrings>([this](TItemStrings::Change change, int index) { ItemsChanged(change, index); })) {
+    // The native list reports its selections itself.
+    controlStyle_ &= ~(csClickEvents | csSetCaption);
+    SetColor(clWindow);
+    SetTabStop(true);
+}
+
+TListControl::~TListControl() = default;
+
+ItemsBackend* TListControl::NativeList() { return HasBackend() ? dynamic_cast<ItemsBackend*>(&Backend()) : nullptr; }
+
+void TListControl::ItemsChanged(TItemStrings::Change change, int index) {
+    itemIndex_ = FollowItemIndex(itemIndex_, change, index);
+    if (items_->UpdateCount() > 0) return;
+    if (ItemsBackend* native = NativeList()) native->ApplyItems();
+}
+
+void TListControl::SelectItem(int index) {
+    itemIndex_ = index >= 0 && index < items_->Count() ? index : -1;
+    if (ItemsBackend* native = NativeList()) native->ApplyItemIndex();
+}
+
+// ---------------------------------------------------------------- TListBox
+
+TListBox::TListBox(rtl::TComponent* owner) : TListControl(owner) { SetBounds(0, 0, 121, 97); }
+
+std::unique_ptr<ControlBackend> TListBox::CreateBackend() { return MakeListBoxBackend(*this); }
+
+void TListBox::SetItemHeight(int value) {
+    itemHeight_ = std::max(0, value);
+    if (ItemsBackend* native = NativeList()) native->ApplyItems();
+}
+
+void TListBox::ItemSelected(int index) {
+    if (index == itemIndex_) return;
+    itemIndex_ = index;
+    Click();
+}
+
+// ---------------------------------------------------------------- TComboBox
+
+TComboBox::TComboBox(rtl::TComponent* owner) : TListControl(owner) { SetBounds(0, 0, 145, 25); }
+
+std::unique_ptr<ControlBackend> TComboBox::CreateBackend() { return MakeComboBoxBackend(*this); }
+
+void TComboBox::SetItemIndex(int value) {
+    int index = value >= 0 && value < Items().Count() ? value : -1;
+    StoreText(index >= 0 ? Items().Get(index) : std::string());
+    SelectItem(index);
+}
+
+void TComboBox::SetStyle(TComboBoxStyle value) {
+    style_ = value;
+    if (ItemsBackend* native = NativeList()) native->ApplyItems();
+}
+
+void TComboBox::Change() {
+    if (OnChange) OnChange(this);
+}
+
+void TComboBox::ItemSelected(int index) {
+    if (index == itemIndex_) return;
+    itemIndex_ = index;
+    StoreText(index >= 0 ? Items().Get(index) : std::string());
+    Change();
+}
+
+void TComboBox::TextEdited(const std::string& text) {
+    itemIndex_ = -1;
+    StoreText(text);
+    Change();
+}
+
+// ---------------------------------------------------------------- TCheckBox
+
+TCheckBox::TCheckBox(rtl::TComponent* owner) : TWinControl(owner) {
+    controlStyle_ &= ~csClickEvents;
+    SetBounds(0, 0, 97, 17);
+    SetTabStop(true);
+}
+
+std::unique_ptr<ControlBackend> TCheckBox::CreateBackend() { return MakeCheckBoxBackend(*this); }
+
+void TCheckBox::SetChecked(bool value) {
+    if (value == checked_) return;
+    checked_ = value;
+    if (HasBackend()) dynamic_cast<CheckBackend&>(Backend()).ApplyChecked();
+    Click();
+}
+
+// ---------------------------------------------------------------- TRadioButton
+
+TRadioButton::TRadioButton(rtl::TComponent* owner) : TWinControl(owner) {
+    controlStyle_ &= ~csClickEvents;
+    SetBounds(0, 0, 113, 17);
+}
+
+std::unique_ptr<ControlBackend> TRadioButton::CreateBackend() { return MakeRadioButtonBackend(*this); }
+
+void TRadioButton::SetChecked(bool value) {
+    if (value == checked_) return;
+    checked_ = value;
+    SetTabStop(value);
+    if (HasBackend()) dynamic_cast<CheckBackend&>(Backend()).ApplyChecked();
+    if (!value) return;
+    UncheckSiblings();
+    Click();
+}
+
+void TRadioButton::UncheckSiblings() {
+    if (!Parent()) return;
+    for (int i = 0; i < Parent()->ControlCount(); ++i) {
+        auto* sibling = dynamic_cast<TRadioButton*>(Parent()->Controls(i));
+        if (sibling && sibling != this) sibling->SetChecked(false);
+    }
+}
+
+void TRadioButton::Pressed() {
+    if (checked_) {
+        // The native button may have turned itself off; it stays on.
+        if (HasBackend()) dynamic_cast<CheckBackend&>(Backend()).ApplyChecked();
+        return;
+    }
+    SetChecked(true);
 }
 
 // ---------------------------------------------------------------- TGroupBox

@@ -9,6 +9,7 @@
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/qt/QtBackend.h"
+#include "platform/win/Attention.h"
 #include "platform/win/Display.h"
 
 namespace vcl {
@@ -58,6 +59,14 @@ int ShowQtMessageBox(HWND /*owner*/, const std::string& text, const std::string&
     return win::DefaultMessageBoxAnswer(type);
 }
 
+// A flashed caption asks the desktop for the operator's attention to the
+// window (a blinking task bar entry, say) until the window is activated.
+void AlertWindow(HWND handle, bool flashed) {
+    win::Window* window = win::FindWindowObject(handle);
+    auto* widget = window ? qobject_cast<QWidget*>(window->Widget()) : nullptr;
+    if (widget && flashed) QApplication::alert(widget->window());
+}
+
 }  // namespace
 
 namespace widgetset {
@@ -73,11 +82,13 @@ void EnsureApplication() {
 
 void InstallServices() {
     win::SetMessageBoxHandler(ShowQtMessageBox);
+    win::SetAttentionHandlers({[](UINT) { QApplication::beep(); }, AlertWindow});
     InstallDisplaySurface();
 }
 
 void RemoveServices() {
     win::SetMessageBoxHandler(nullptr);
+    win::SetAttentionHandlers({});
     win::SetDisplaySurfaceFactory(nullptr);
 }
 

@@ -1,5 +1,7 @@
 // The push button on QPushButton.
+#include <QIcon>
 #include <QKeySequence>
+#include <QPixmap>
 #include <QPushButton>
 
 #include "platform/vcl/StdCtrls.h"
@@ -21,6 +23,7 @@ public:
         // not through a Qt shortcut of its own.
         push->setShortcut(QKeySequence());
         push->setDefault(button_.Default());
+        ApplyGlyph(push);
     }
     void ApplyColor() override {}
 
@@ -41,6 +44,22 @@ protected:
     }
 
 private:
+    // The glyph with its lower left pixel's colour made transparent.
+    void ApplyGlyph(QPushButton* push) {
+        const TBitmap* glyph = button_.ShownGlyph();
+        if (!glyph || glyph->Empty()) {
+            push->setIcon(QIcon());
+            return;
+        }
+        QImage image = glyph->Image().convertToFormat(QImage::Format_ARGB32);
+        QRgb transparent = image.pixel(0, image.height() - 1);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == transparent) image.setPixel(x, y, qRgba(0, 0, 0, 0));
+        push->setIcon(QIcon(QPixmap::fromImage(image)));
+        push->setIconSize(image.size());
+    }
+
     TButton& button_;
 };
 

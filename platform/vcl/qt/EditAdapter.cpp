@@ -29,6 +29,7 @@ public:
         Line()->setStyleSheet(mask != 0 ? QString("QLineEdit { lineedit-password-character: %1 }")
                                               .arg(static_cast<unsigned char>(mask))
                                         : QString());
+        Line()->setTextMargins(0, 0, edit_.TextMarginRight(), 0);
     }
     void ApplySelection(int start, int end) override {
         if (!widget_) return;

@@ -21,6 +21,7 @@ public:
         if (!widget_) return;
         Editor()->setReadOnly(memo_.ReadOnly());
         Editor()->setLineWrapMode(memo_.WordWrap() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        Editor()->setFrameShape(memo_.BorderStyle() == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
     }
     void ApplyLines(const std::vector<std::string>& lines, bool appendedLast) override {
         if (!widget_) return;

@@ -227,9 +227,12 @@ QWidget* QtControlBackend::Widget() {
         ApplyCursor();
         ApplyHint();
         if (parentWidget) ApplyVisible();
-        // The children's widgets follow their parent's.
-        if (auto* windowed = dynamic_cast<TWinControl*>(&control_))
+        if (auto* windowed = dynamic_cast<TWinControl*>(&control_)) {
+            // A handle made before the widget learns of it now.
+            if (windowed->HandleAllocated()) AttachToWindow(*win::FindWindowObject(windowed->Handle()));
+            // The children's widgets follow their parent's.
             for (int i = 0; i < windowed->ControlCount(); ++i) windowed->Controls(i)->Backend().Widget();
+        }
     }
     return widget_;
 }
