@@ -8,44 +8,44 @@ std::string UnknownUserMessage(const std::string& name) {
     return "User \"" + name + "\" not in database";
 }
 
-void TAuthBase::AddDebugLine(const std::string& line) {
+void TAuthBase::AddDebugLine(const std::string& Line) {
     if (!DebugLines) return;
     try {
-        DebugLines->Add(line);
+        DebugLines->Add(Line);
     } catch (const rtl::EOutOfResources&) {
         DebugLines->Clear();
-        DebugLines->Add(line);
+        DebugLines->Add(Line);
     }
 }
 
 namespace {
 
-constexpr int kMaxDumpCharacters = 20000;
+constexpr size_t kMaxDumpCharacters = 20000;
 constexpr size_t kDumpLineLength = 254;
 
 }  // namespace
 
-void TAuthBase::DumpPacketHex(const uint8_t* packet, uint16_t len) {
+void TAuthBase::DumpPacketHex(std::span<const uint8_t> Packet) {
     TUpdateBatch batch(DebugLines);
-    if (2 * static_cast<int>(len) > kMaxDumpCharacters) {
+    if (2 * Packet.size() > kMaxDumpCharacters) {
         AddDebugLine("Packet Too Long to Debug");
         return;
     }
     static const char kDigits[] = "0123456789ABCDEF";
     std::string text;
-    text.reserve(2 * len);
-    for (uint16_t i = 0; i < len; ++i) {
-        text += kDigits[packet[i] >> 4];
-        text += kDigits[packet[i] & 0x0F];
+    text.reserve(2 * Packet.size());
+    for (uint8_t byte : Packet) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
     }
     for (size_t start = 0; start < text.size(); start += kDumpLineLength) {
         AddDebugLine(text.substr(start, kDumpLineLength));
     }
 }
 
-bool TAuthBase::IsNewRequest(uint16_t id) {
+bool TAuthBase::IsNewRequest(uint16_t ID) {
     const rtl::TDateTime now = rtl::Now();
-    if (lastRequestIPAddress_ == recvIPAddress_ && LastRequestID == id) {
+    if (lastRequestIPAddress_ == recvIPAddress_ && LastRequestID == ID) {
         const rtl::TDateTime fiveSeconds = 5.0 / rtl::SecsPerDay;
         if (now - fiveSeconds > LastRequestTime) {
             LastRequestTime = now;
@@ -66,11 +66,11 @@ void TAuthBase::SelectPrimaryIndex(db::TTable& table) {
     if (!table.IndexName().empty() || !table.IndexFieldNames().empty()) table.SetIndexName("");
 }
 
-bool TAuthBase::FindUser(const std::string& name) {
+bool TAuthBase::FindUser(const std::string& Name) {
     if (!UserDB->Active()) UserDB->Open();
     SelectPrimaryIndex(*UserDB);
     UserDB->SetKey();
-    UserDB->FieldByName("LOGONNAME").SetAsString(name);
+    UserDB->FieldByName("LOGONNAME").SetAsString(Name);
     return UserDB->GotoKey();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/RadiusError.h"
@@ -46,31 +47,31 @@ public:
 
     bool Debugging = false;
     uint16_t RecvPort = 0;
-    int32_t PrevIPAddress = 0;
-    uint16_t LastRequestID = 0;
-    uint8_t PacketCode = 0;
     rtl::TStrings* DebugLines = nullptr;  // not owned
-    rtl::TDateTime LastRequestTime = 0;
     db::TTable* UserDB = nullptr;      // LOGONAME.DB
     db::TTable* NASDB = nullptr;       // NAS.DB
     db::TTable* ErrorDefDB = nullptr;  // ERRDEF.DB
 
+protected:
+    int32_t PrevIPAddress = 0;
+    uint16_t LastRequestID = 0;
+    uint8_t PacketCode = 0;
+    rtl::TDateTime LastRequestTime = 0;
+
     // Appends a line; when the lines ran out of resources, clears them and appends again.
-    void AddDebugLine(const std::string& line);
+    void AddDebugLine(const std::string& Line);
     // Writes the bytes as upper-case hexadecimal, 127 bytes a line.
-    void DumpPacketHex(const uint8_t* packet, uint16_t len);
-    static int32_t LongMin(int32_t a, int32_t b) { return a < b ? a : b; }
-    static int32_t LongMax(int32_t a, int32_t b) { return a > b ? a : b; }
+    void DumpPacketHex(std::span<const uint8_t> Packet);
+    static int32_t LongMin(int32_t A, int32_t B) { return A < B ? A : B; }
+    static int32_t LongMax(int32_t A, int32_t B) { return A > B ? A : B; }
     // False for a second copy of the previous request (same source, same ID)
     // within 5 seconds of the first.
-    bool IsNewRequest(uint16_t id);
+    bool IsNewRequest(uint16_t ID);
     // Keeps the ID and the source of a request that passed the duplicate test,
     // together: the next request is compared with these two.
     void RememberRequest(uint16_t id);
     // Positions UserDB on the user's row; false when there is none.
-    bool FindUser(const std::string& name);
-
-protected:
+    bool FindUser(const std::string& Name);
     // Selects the primary index unless it is selected already: selecting an
     // index rebuilds the table's cursor and its details' links.
     static void SelectPrimaryIndex(db::TTable& table);

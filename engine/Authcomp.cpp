@@ -14,6 +14,16 @@
 
 namespace engine {
 
+std::string BlockedIPFileName() { return rtl::ProgramFolder() + "blockip.txt"; }
+
+void LoadBlockedIPList(rtl::TStringList& list, const std::string& path) {
+    try {
+        list.LoadFromFile(path);
+    } catch (const rtl::Exception&) {
+        list.Clear();
+    }
+}
+
 TRad_AUTH_REQ::TRad_AUTH_REQ(rtl::TComponent* owner) : TRadBase(owner) {
     AcceptMessage.fill('\0');
     CheckAtts.SetDisposeData(DisposeAttItem);
@@ -21,22 +31,12 @@ TRad_AUTH_REQ::TRad_AUTH_REQ(rtl::TComponent* owner) : TRadBase(owner) {
     ReplyAtts.SetDisposeData(DisposeAttItem);
     ReplyAtts.SetDupData(DupAttItem);
     BlowFish = new TBlowFish(this);  // owned and destroyed by the processor as a component
-    LoadBlockedIPList(BlockedIPFileName());
+    LoadBlockedIPList(BlockedIPList, BlockedIPFileName());
 }
 
 TRad_AUTH_REQ::~TRad_AUTH_REQ() {
     std::fill(blowFishKey_.begin(), blowFishKey_.end(), '\0');
     std::fill(ServerPassword.begin(), ServerPassword.end(), '\0');
-}
-
-std::string TRad_AUTH_REQ::BlockedIPFileName() { return rtl::ProgramFolder() + "blockip.txt"; }
-
-void TRad_AUTH_REQ::LoadBlockedIPList(const std::string& path) {
-    try {
-        BlockedIPList.LoadFromFile(path);
-    } catch (const rtl::Exception&) {
-        BlockedIPList.Clear();
-    }
 }
 
 std::string TRad_AUTH_REQ::AcceptMessageText() const {
@@ -55,13 +55,20 @@ bool FailedBeforeNASLookup(int16_t code) {
     return code == reNotRequest || code == reUnknownAttribute;
 }
 
+// Hands a finished reply to one of the send events, when it is assigned.
+void HandOver(const TSendAcceptEvent& event, const TReplyWriter& reply) {
+    if (event) event(reply.Written().data(), static_cast<int16_t>(reply.Length()));
+}
+
 }  // namespace
 
 void TRad_AUTH_REQ::ProcessRadiusPacket(const uint8_t* Packet, int16_t Len) {
     // Anything shorter than the header cannot be answered: dropped without a trace.
     if (Packet == nullptr || Len < static_cast<int16_t>(kRadiusHeaderLength)) return;
+    const std::span<const uint8_t> packet(Packet, static_cast<size_t>(Len));
 
-    uint8_t reply[kReplyBufferSize] = {};
+    TReplyBuffer buffer{};
+    TReplyWriter reply(buffer);
     struct TCleanUp {
         TRad_AUTH_REQ& processor;
         ~TCleanUp() {
@@ -73,29 +80,25 @@ void TRad_AUTH_REQ::ProcessRadiusPacket(const uint8_t* Packet, int16_t Len) {
     } cleanUp{*this};
 
     DecideRequest([&] {
-        int16_t result = ReadAccessRequest(Packet, Len);
-        if (result == 1) result = AuthenticateUser();
-        int16_t replyLen = 0;
-        if (result == 3) {
-            IssueChallenge(reply, replyLen);
-            if (OnSendChallenge) OnSendChallenge(reply, replyLen);
-        } else if (result == 1) {
-            BuildAccessAccept(reply, replyLen);
-            if (OnSendAccept) {
-                OnSendAccept(reply, replyLen);
-                if (LocalLogging && AcceptDB) LogReply(*AcceptDB, RequestID, "Access Accept");
-            }
-            ResetFailedLogons();
+        ReadAccessRequest(packet);
+        if (AuthenticateUser() == TAuthResult::Challenge) {
+            IssueChallenge(reply);
+            HandOver(OnSendChallenge, reply);
+            return;
         }
+        BuildAccessAccept(reply);
+        if (OnSendAccept) {
+            HandOver(OnSendAccept, reply);
+            if (LocalLogging && AcceptDB) LogReply(*AcceptDB, RequestID, "Access Accept");
+        }
+        ResetFailedLogons();
     }, [&](const ERadiusError& error) {
-        int16_t replyLen = 0;
-        BuildAccessReject(error.Message() + "\r\n", reply, replyLen);
-        if (OnSendReject) OnSendReject(reply, replyLen);
+        BuildAccessReject(error.Message() + "\r\n", reply);
+        HandOver(OnSendReject, reply);
     });
 }
 
-void TRad_AUTH_REQ::DecideRequest(const std::function<void()>& steps,
-                                  const std::function<void(const ERadiusError&)>& sendReject) {
+void TRad_AUTH_REQ::DecideRequest(const std::function<void()>& steps, const TRejectWriter& sendReject) {
     sourceKnown_ = false;
     try {
         steps();
@@ -110,8 +113,7 @@ void TRad_AUTH_REQ::DecideRequest(const std::function<void()>& steps,
     }
 }
 
-void TRad_AUTH_REQ::AnswerError(const ERadiusError& error, bool silent,
-                                const std::function<void(const ERadiusError&)>& sendReject) {
+void TRad_AUTH_REQ::AnswerError(const ERadiusError& error, bool silent, const TRejectWriter& sendReject) {
     const int16_t code = error.ErrorCode;
     if (Debugging) AddDebugLine("Error: " + error.Message());
     if (silent) {
@@ -126,21 +128,20 @@ void TRad_AUTH_REQ::AnswerError(const ERadiusError& error, bool silent,
     if (CheckAttack(code) && OnAttackAlarm) OnAttackAlarm();
 }
 
-int16_t TRad_AUTH_REQ::ReadAccessRequest(const uint8_t* Packet, int16_t Len) {
+void TRad_AUTH_REQ::ReadAccessRequest(std::span<const uint8_t> Packet) {
     ProxyState.clear();
     triesNeedReset_ = true;
     Tries = 0;
     MaxTries = 0;
-    int16_t result = 0;
     bool duplicate = false;
     try {
         if (Debugging) {
             TUpdateBatch batch(DebugLines);
             AddDebugLine("********************ACCESS REQUEST********************");
             AddDebugLine("Received Packet at: " + rtl::TimeToStr(rtl::Time()));
-            AddDebugLine("TOTAL LENGTH OF RECEIVED PACKET: " + std::to_string(Len));
+            AddDebugLine("TOTAL LENGTH OF RECEIVED PACKET: " + std::to_string(Packet.size()));
             AddDebugLine("Packet Contents in Hex notation:");
-            DumpPacketHex(Packet, static_cast<uint16_t>(Len));
+            DumpPacketHex(Packet);
             AddDebugLine("---Packet Info Start---");
         }
         if (!IsNewRequest(Packet[1])) {
@@ -151,31 +152,28 @@ int16_t TRad_AUTH_REQ::ReadAccessRequest(const uint8_t* Packet, int16_t Len) {
         PacketCode = Packet[0];
         // Taken before the code check, so that a reject of another code is signed
         // over its own authenticator rather than the previous request's.
-        std::memcpy(RequestAuthenticator, Packet + 4, kAuthenticatorLength);
+        std::copy_n(Packet.begin() + 4, kAuthenticatorLength, RequestAuthenticator.begin());
         try {
             if (PacketCode != 1) throw ERadiusError(msg::NotRequest, reNotRequest);
-            ParseAttributes(Packet + kRadiusHeaderLength,
-                            static_cast<int16_t>(Len - kRadiusHeaderLength), StandardVendorID);
+            ParseAttributes(Packet.subspan(kRadiusHeaderLength), StandardVendorID);
         } catch (const ERadiusError& error) {
             // Answer only a known, unblocked source, and sign with its own secret.
-            if (FailedBeforeNASLookup(error.ErrorCode)) VerifyRequestSource(Packet, Len);
+            if (FailedBeforeNASLookup(error.ErrorCode)) VerifyRequestSource(Packet);
             throw;
         }
         if (Debugging) AddDebugLine("---Packet Info End---");
-        result = 1;
-        VerifyRequestSource(Packet, Len);
+        VerifyRequestSource(Packet);
     } catch (...) {
         if (!duplicate) LogRequestRow(RequestLogUserName());
         throw;
     }
     LogRequestRow(RequestLogUserName());
-    return result;
 }
 
-void TRad_AUTH_REQ::VerifyRequestSource(const uint8_t* Packet, int16_t Len) {
+void TRad_AUTH_REQ::VerifyRequestSource(std::span<const uint8_t> packet) {
     LookupNAS();
     CheckBlockedIP();
-    CheckMessageAuthenticator(Packet, Len);
+    CheckMessageAuthenticator(packet);
     sourceKnown_ = true;
 }
 
@@ -222,8 +220,8 @@ void TRad_AUTH_REQ::CheckBlockedIP() {
     }
 }
 
-void TRad_AUTH_REQ::CheckMessageAuthenticator(const uint8_t* Packet, int16_t Len) {
-    if (!MessageAuthenticatorVerifies(Packet, static_cast<size_t>(Len), Secret)) {
+void TRad_AUTH_REQ::CheckMessageAuthenticator(std::span<const uint8_t> packet) {
+    if (!MessageAuthenticatorVerifies(packet, Secret)) {
         throw ERadiusError(msg::BadMessageAuthenticator, reBadMessageAuthenticator);
     }
 }

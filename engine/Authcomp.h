@@ -5,9 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "engine/Radbase.h"
+#include "engine/RadiusError.h"
+#include "engine/ReplyWriter.h"
 #include "engine/Vitem.h"
 #include "platform/rtl/Classes.h"
 
@@ -15,9 +18,15 @@ class TBlowFish;
 
 namespace engine {
 
-constexpr size_t kReplyBufferSize = 1024;
 constexpr size_t kAcceptMessageSize = 255;
 constexpr size_t kRadiusHeaderLength = 20;
+constexpr size_t kTextBufferSize = kMaxAttTextLength + 1;  // a text of 128 bytes and its zero
+constexpr size_t kTokenKeyBufferSize = 129;
+
+// A zero-terminated text buffer of 129 bytes (a stored secret in clear).
+using TTextBuffer = std::array<char, kTextBufferSize>;
+// The key buffer handed to the token library.
+using TTokenKeyBuffer = std::array<char, kTokenKeyBufferSize>;
 
 // Token types (low 8 bits of TOKEN-TYPE).
 enum TKELVOResultType : uint8_t {
@@ -25,6 +34,11 @@ enum TKELVOResultType : uint8_t {
     ReducedHex, ReducedHexTele, ReducedDec, ReducedDecTele,
     VerimoI_CR, VerimoI_ResponseOnly, VerimoII_CR, VerimoII_ResponseOnly,
 };
+
+// What the user authentication decided: accept the user, or first send a
+// challenge (a token user without State, or a response-only token whose
+// response matched none of its next steps).
+enum class TAuthResult : int16_t { Accept = 1, Challenge = 3 };
 
 // XTACACS packet layouts, multi-byte fields in network byte order.
 #pragma pack(push, 1)
@@ -62,6 +76,17 @@ using TSilentlyRejectEvent = std::function<void(int16_t ErrorCode)>;
 using TAttackAlarmEvent = std::function<void()>;
 using TReceivedEvent = std::function<void()>;
 
+// What tells the XTACACS connect, logout, reload and SLIP-off requests apart.
+struct TTacacsSessionRequest;
+
+// Loads blocked addresses, one a line; a missing or unreadable file leaves
+// the list empty.
+void LoadBlockedIPList(rtl::TStringList& list, const std::string& path);
+// "blockip.txt" in the program folder.
+std::string BlockedIPFileName();
+
+// The request processor as the console sees it: the tables, the settings and
+// the events it sets, and the two entry points it hands each datagram to.
 class TRad_AUTH_REQ : public TRadBase {
 public:
     explicit TRad_AUTH_REQ(rtl::TComponent* owner);
@@ -93,47 +118,54 @@ public:
     TAttackAlarmEvent OnAttackAlarm;
     TReceivedEvent OnRecieved;
 
-    // XTACACS request state.
+    // Reply-Message of every Access-Accept, zero-terminated; edited in place by the console.
+    std::array<char, kAcceptMessageSize> AcceptMessage{};
+    // The accept message as text (up to its first zero byte).
+    std::string AcceptMessageText() const;
+    std::string ServerPassword;  // key of the stored user secrets; empty: stored in the clear
+    rtl::TStringList BlockedIPList;
+    TGroups* GroupList = nullptr;  // built by the console; not owned
+
+    // The entry points: one datagram of the RADIUS or of the XTACACS listener,
+    // answered through the events before they return.
+    void ProcessRadiusPacket(const uint8_t* Packet, int16_t Len);
+    void ProcessTacacsPacket(const uint8_t* Packet, int16_t Len);
+
+protected:
+    // The state of the current request and the steps of the two roads, named
+    // as the rest of the engine knows them.
     TTacacsOldPacket* TacacsOldPacket = nullptr;
     TXTacacsPacket* XTacacsPacket = nullptr;
     bool TacacsMinor = false;
     uint16_t TacacsVersion = 0;
-
-    // Reply-Message of every Access-Accept, zero-terminated; edited in place by the console.
-    std::array<char, kAcceptMessageSize> AcceptMessage{};
-    std::string ServerPassword;  // key of the stored user secrets; empty: stored in the clear
     TBlowFish* BlowFish = nullptr;  // owned as a component; deciphers the stored secrets
     TMyList CheckAtts{true};
     TMyList ReplyAtts{true};
     rtl::TDateTime LastAttackCheck = 0;
     uint16_t Tries = 0;
     uint16_t MaxTries = 0;
-    rtl::TStringList BlockedIPList;
-    TGroups* GroupList = nullptr;  // built by the console; not owned
 
-    // RADIUS road.
-    void ProcessRadiusPacket(const uint8_t* Packet, int16_t Len);
-    int16_t ReadAccessRequest(const uint8_t* Packet, int16_t Len);
+    // RADIUS road. The intake raises for every request it stops.
+    void ReadAccessRequest(std::span<const uint8_t> Packet);
     void LookupNAS();
     void CheckBlockedIP();
 
     // Codec.
-    void ParseAttributes(const uint8_t* Data, int16_t Len, const std::string& Vendor);
-    void BuildAccessAccept(uint8_t* Buf, int16_t& Len);
-    void BuildAccessReject(const std::string& Msg, uint8_t* Buf, int16_t& Len);
-    void BuildAccessChallenge(const std::string& Msg, uint8_t* Buf, const std::string& State,
-                              int16_t& Len);
-    void EncodeVendorAttribute(const TAttValueItem& Entry, uint8_t*& Pos, int16_t& Len);
-    void EncodeAttribute(const TAttValueItem& Entry, uint8_t*& Pos, int16_t& Len);
-    void AddProxyState(uint8_t*& Pos, int16_t& Len);
-    void SetResponseAuthenticator(uint8_t* Buf, int16_t Len);
+    void ParseAttributes(std::span<const uint8_t> Data, const std::string& Vendor);
+    void BuildAccessAccept(TReplyWriter& reply);
+    void BuildAccessReject(const std::string& Msg, TReplyWriter& reply);
+    void BuildAccessChallenge(const std::string& Msg, TReplyWriter& reply, const std::string& State);
+    void EncodeVendorAttribute(const TAttValueItem& Entry, TReplyWriter& reply);
+    void EncodeAttribute(const TAttValueItem& Entry, TReplyWriter& reply);
+    void AddProxyState(TReplyWriter& reply);
+    void SetResponseAuthenticator(TReplyWriter& reply);
 
     // User authentication.
-    int16_t AuthenticateUser();
-    bool CheckRequiredAttribute(TMyList& List, TAttValueItem& CheckItem, TMyList& RequestList);
-    void GetUserDESKey(std::string& Key);
-    void DecryptStoredPassword(const TAttValueItem& Stored, char* TextBuffer /* 129 bytes */);
-    void PasswordHash(uint8_t* Out /* 16 bytes */, const uint8_t* Input /* 16 bytes */);
+    TAuthResult AuthenticateUser();
+    bool CheckRequiredAttribute(TMyList& list, TAttValueItem& checkItem, TMyList& requestList);
+    void GetUserDESKey(std::string& key);
+    void DecryptStoredPassword(const TAttValueItem& stored, TTextBuffer& textBuffer);
+    void PasswordHash(TAuthenticator& out, std::span<const uint8_t, kAuthenticatorLength> input);
 
     // Logon windows and attempt limits.
     void CheckLogonAttempts();
@@ -143,18 +175,18 @@ public:
 
     // Token challenge and response (AuthcompToken.cpp).
     std::string MakeChallenge();
-    void IssueChallenge(uint8_t* Buf, int16_t& Len);
-    void PadWithZeros(std::string& Text, size_t Length);
-    void TokenResponse(uint8_t TokenType, std::string& State, std::string& Expected,
-                       char* KeyBuffer /* 129 bytes */);
-    int16_t VerifyTokenResponse(const char* Response, const char* StoredState, uint8_t TokenType);
-    void StoreTokenState(const std::string& State);
+    void IssueChallenge(TReplyWriter& reply);
+    void PadWithZeros(std::string& text, size_t length);
+    void TokenResponse(uint8_t tokenType, std::string& state, std::string& expected,
+                       TTokenKeyBuffer& keyBuffer);
+    TAuthResult VerifyTokenResponse(const std::string& response, const std::string& storedState,
+                                    uint8_t tokenType);
+    void StoreTokenState(const std::string& state);
 
     // Attack counting (AuthcompAttack.cpp).
     bool CheckAttack(int16_t ErrorCode);
 
     // XTACACS (AuthcompTacacs.cpp).
-    void ProcessTacacsPacket(const uint8_t* Packet, int16_t Len);
     void ReadTacacsRequest();
     std::string ReadTacacsUserName();
     std::string ReadTacacsPassword();
@@ -171,42 +203,47 @@ public:
     void XReload();
     void XSlipOn();
     void XSlipOff();
-    void SendTacacsAccept(const std::string& AcceptLogText);
-
-    // The accept message as text (up to its first zero byte).
-    std::string AcceptMessageText() const;
-    // Loads the blocked addresses, one a line; a missing or unreadable file
-    // leaves the list empty.
-    void LoadBlockedIPList(const std::string& path);
-    // "blockip.txt" in the program folder.
-    static std::string BlockedIPFileName();
+    void SendTacacsAccept(const std::string& acceptLogText);
 
 private:
-    void VerifyRequestSource(const uint8_t* Packet, int16_t Len);
-    void CheckMessageAuthenticator(const uint8_t* Packet, int16_t Len);
+    using TRejectWriter = std::function<void(const ERadiusError& error)>;
+
+    // Runs a request's steps and answers their failure: one error path for
+    // both roads, each with its own reject.
+    void DecideRequest(const std::function<void()>& steps, const TRejectWriter& sendReject);
+    void AnswerError(const ERadiusError& error, bool silent, const TRejectWriter& sendReject);
     // The request-log row: the counter counts on, and LastUser is the name.
     void LogRequestRow(const std::string& userName);
     // The request's user name for its request row, a placeholder when it has none.
     std::string RequestLogUserName();
-    // Runs a request's steps and answers their failure: one error path for
-    // both roads, each with its own reject.
-    void DecideRequest(const std::function<void()>& steps,
-                       const std::function<void(const ERadiusError&)>& sendReject);
-    void AnswerError(const ERadiusError& error, bool silent,
-                     const std::function<void(const ERadiusError&)>& sendReject);
-    void BeginReply(uint8_t code, uint8_t* Buf, uint8_t*& Pos, int16_t& Len);
-    void FinishReply(uint8_t* Buf, int16_t Len);
-    void AddReplyMessage(const std::string& text, uint8_t*& Pos, int16_t& Len);
+
+    void VerifyRequestSource(std::span<const uint8_t> packet);
+    void CheckMessageAuthenticator(std::span<const uint8_t> packet);
+    void BeginReply(uint8_t code, TReplyWriter& reply);
+    void FinishReply(TReplyWriter& reply);
+    void AddReplyMessage(const std::string& text, TReplyWriter& reply);
     void DebugAttributeLines(const TAttValueItem& item, const char* dateHexLabel);
-    int16_t CheckUserPassword(const TAttValueItem& stored, const TAttValueItem& received,
-                              bool tokenResponse, uint8_t tokenType);
+
+    TAuthResult CheckUserPassword(const TAttValueItem& stored, const TAttValueItem& received,
+                                  bool tokenResponse, uint8_t tokenType);
     void CheckChapPassword(const TAttValueItem& stored, const TAttValueItem& received);
     // The State of an answer to a challenge must be the one the challenge
     // stored for the user, whether the user's State row is a required row or
     // a reply row (which the required-attribute check does not see).
     void CheckChallengeState(const TAttValueItem& received);
-    void DecipherHexSecret(const std::string& hexText, char* output /* 129 bytes */);
+    void DecipherHexSecret(const std::string& hexText, TTextBuffer& output);
     void WritePrivateValue(uint16_t number, const std::string& value);
+    bool AnyTriesCountSet();
+    // The user's token key in clear, with a conversion failure that quotes no key character.
+    void ReadUserTokenKey(std::string& key);
+    // Replaces the user's stored expected token response by one no answer can
+    // know, once a response has been accepted: a recorded answer cannot log on again.
+    void RetireTokenResponse();
+
+    void AnswerSessionRequest(const TTacacsSessionRequest& request);
+    void DebugSessionLine(const char* format, const std::string& user, const std::string& address);
+    // Hands the working copy's first `length` bytes to OnSendAccept, and logs the accept.
+    void SendTacacsReply(size_t length, const std::string& acceptLogText);
 
     // The key the cipher's schedule was last prepared with: BlowFish is used
     // for the stored secrets only, through DecipherHexSecret.
@@ -218,11 +255,6 @@ private:
     // True once the current request's source passed its checks (a known,
     // unblocked NAS): only such a source is answered a failure of the tables.
     bool sourceKnown_ = false;
-    bool AnyTriesCountSet();
 };
-
-// Replaces the user's stored expected token response by one no answer can
-// know, once a response has been accepted: a recorded answer cannot log on again.
-void RetireTokenResponse(TRad_AUTH_REQ& processor);
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 // Deciding one Access-Request: the user, the password (PAP or CHAP), the
 // token decision and the attributes the user's setup requires.
+#include <algorithm>
 #include <cstring>
 
 #include "ciphers/Blowunit.h"
@@ -12,7 +13,6 @@ namespace engine {
 
 namespace {
 
-constexpr size_t kTextBufferSize = kMaxAttTextLength + 1;
 constexpr size_t kPasswordBlock = 16;
 
 char LowerAZ(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -42,16 +42,16 @@ bool SameAttributeValue(const TAttValueItem& stored, const TAttValueItem& receiv
 // Keeps a secret work buffer from outliving its use.
 class TWipedBuffer {
 public:
-    TWipedBuffer() { std::memset(bytes, 0, sizeof bytes); }
-    ~TWipedBuffer() { std::memset(bytes, 0, sizeof bytes); }
+    TWipedBuffer() = default;
+    ~TWipedBuffer() { bytes.fill('\0'); }
     TWipedBuffer(const TWipedBuffer&) = delete;
     TWipedBuffer& operator=(const TWipedBuffer&) = delete;
-    char bytes[kTextBufferSize];
+    TTextBuffer bytes{};
 };
 
 }  // namespace
 
-int16_t TRad_AUTH_REQ::AuthenticateUser() {
+TAuthResult TRad_AUTH_REQ::AuthenticateUser() {
     LastUser = "No User Name in Request";
     const std::string userName = GetUserName();
     if (!FindUser(userName)) throw ERadiusError(UnknownUserMessage(userName), reUnknownUser);
@@ -68,7 +68,7 @@ int16_t TRad_AUTH_REQ::AuthenticateUser() {
         const bool responseOnly = tokenType == VerimoI_ResponseOnly || tokenType == VerimoII_ResponseOnly;
         if (!responseOnly) {
             const TAttValueItem* state = FindAttItem(RequestAtts, atState, StandardVendorID);
-            if (!state) return 3;
+            if (!state) return TAuthResult::Challenge;
             CheckChallengeState(*state);
         }
         if (FindAttItem(CheckAtts, pvNextChallenge, PrivateVendorID)) CheckAtts.Delete();
@@ -99,7 +99,8 @@ int16_t TRad_AUTH_REQ::AuthenticateUser() {
     CheckAtts.Delete();
 
     if (requiredNumber == atUserPassword) {
-        if (CheckUserPassword(*stored, *received, tokenResponse, tokenType) == 3) return 3;
+        if (CheckUserPassword(*stored, *received, tokenResponse, tokenType) == TAuthResult::Challenge)
+            return TAuthResult::Challenge;
     } else {
         CheckChapPassword(*stored, *received);
     }
@@ -110,7 +111,7 @@ int16_t TRad_AUTH_REQ::AuthenticateUser() {
     CheckAtts.Iterate([this](ezdsl::TLinkList<TAttValueItem>& list, TAttValueItem& item, void* extra) {
         return CheckRequiredAttribute(static_cast<TMyList&>(list), item, *static_cast<TMyList*>(extra));
     }, &RequestAtts);
-    return 1;
+    return TAuthResult::Accept;
 }
 
 bool TRad_AUTH_REQ::AnyTriesCountSet() {
@@ -124,11 +125,11 @@ bool TRad_AUTH_REQ::AnyTriesCountSet() {
     return false;
 }
 
-int16_t TRad_AUTH_REQ::CheckUserPassword(const TAttValueItem& stored, const TAttValueItem& received,
+TAuthResult TRad_AUTH_REQ::CheckUserPassword(const TAttValueItem& stored, const TAttValueItem& received,
                                          bool tokenResponse, uint8_t tokenType) {
     TWipedBuffer storedText;
     if (tokenResponse) {
-        GetItemText(stored, storedText.bytes);
+        GetItemText(stored, storedText.bytes.data());
     } else {
         DecryptStoredPassword(stored, storedText.bytes);
     }
@@ -139,20 +140,22 @@ int16_t TRad_AUTH_REQ::CheckUserPassword(const TAttValueItem& stored, const TAtt
     const size_t length = static_cast<size_t>(LongMax(0, LongMin(received.Value, kMaxAttTextLength)));
     TWipedBuffer decoded;
     const uint8_t* cipher = reinterpret_cast<const uint8_t*>(received.Text);
-    uint8_t pad[kPasswordBlock];
+    TAuthenticator pad;
+    using TBlock = std::span<const uint8_t, kPasswordBlock>;
     for (size_t i = 0; i < length; ++i) {
-        const size_t block = i / kPasswordBlock;
         if (i % kPasswordBlock == 0) {
-            PasswordHash(pad, block == 0 ? RequestAuthenticator : cipher + (block - 1) * kPasswordBlock);
+            // A block's pad comes from the cipher block before it, the first one's from the RA.
+            PasswordHash(pad, i == 0 ? TBlock(RequestAuthenticator)
+                                     : TBlock(cipher + i - kPasswordBlock, kPasswordBlock));
         }
         decoded.bytes[i] = static_cast<char>(cipher[i] ^ pad[i % kPasswordBlock]);
     }
-    std::memset(pad, 0, sizeof pad);
+    pad.fill(0);
     decoded.bytes[length] = '\0';
     if (Debugging) AddDebugLine("Password/Response As Decoded By Server: ");
 
     if (tokenResponse && (tokenType == VerimoI_ResponseOnly || tokenType == VerimoII_ResponseOnly)) {
-        return VerifyTokenResponse(decoded.bytes, storedText.bytes, tokenType) == 3 ? 3 : 1;
+        return VerifyTokenResponse(decoded.bytes.data(), storedText.bytes.data(), tokenType);
     }
     if (tokenResponse) {
         // No response matches an empty expected one (none was issued, or it was used).
@@ -165,13 +168,13 @@ int16_t TRad_AUTH_REQ::CheckUserPassword(const TAttValueItem& stored, const TAtt
             }
             if (storedText.bytes[i] == '\0') break;
         }
-        RetireTokenResponse(*this);
-        return 1;
+        RetireTokenResponse();
+        return TAuthResult::Accept;
     }
-    if (std::strcmp(decoded.bytes, storedText.bytes) != 0) {
+    if (std::strcmp(decoded.bytes.data(), storedText.bytes.data()) != 0) {
         throw ERadiusError(msg::BadPassword, reBadPassword);
     }
-    return 1;
+    return TAuthResult::Accept;
 }
 
 void TRad_AUTH_REQ::CheckChapPassword(const TAttValueItem& stored, const TAttValueItem& received) {
@@ -187,14 +190,14 @@ void TRad_AUTH_REQ::CheckChapPassword(const TAttValueItem& stored, const TAttVal
         std::memcpy(challenge, item->Text, challengeLength);
         RequestAtts.Delete();
     } else {
-        std::memcpy(challenge, RequestAuthenticator, kAuthenticatorLength);
+        std::copy(RequestAuthenticator.begin(), RequestAuthenticator.end(), challenge);
     }
 
     // MD5 over identifier, password and challenge.
-    const size_t passwordLength = std::strlen(password.bytes);
+    const size_t passwordLength = std::strlen(password.bytes.data());
     uint8_t input[1 + 2 * kMaxAttTextLength];
     input[0] = identifier;
-    std::memcpy(input + 1, password.bytes, passwordLength);
+    std::memcpy(input + 1, password.bytes.data(), passwordLength);
     std::memcpy(input + 1 + passwordLength, challenge, challengeLength);
     uint8_t expected[MD5_DIGEST_SIZE];
     MD5_CALC(expected, input, 1 + passwordLength + challengeLength);
@@ -204,11 +207,11 @@ void TRad_AUTH_REQ::CheckChapPassword(const TAttValueItem& stored, const TAttVal
     }
 }
 
-bool TRad_AUTH_REQ::CheckRequiredAttribute(TMyList& /*List*/, TAttValueItem& CheckItem,
-                                           TMyList& RequestList) {
-    const TAttValueItem* received = FindAttItem(RequestList, CheckItem.Number, CheckItem.Vendor);
+bool TRad_AUTH_REQ::CheckRequiredAttribute(TMyList& /*list*/, TAttValueItem& checkItem,
+                                           TMyList& requestList) {
+    const TAttValueItem* received = FindAttItem(requestList, checkItem.Number, checkItem.Vendor);
     if (!received) throw ERadiusError(msg::MissingRequired, reMissingAttribute);
-    if (!SameAttributeValue(CheckItem, *received)) {
+    if (!SameAttributeValue(checkItem, *received)) {
         throw ERadiusError(msg::AttributeMismatch, reAttributeMismatch);
     }
     return true;
@@ -222,14 +225,14 @@ void TRad_AUTH_REQ::CheckChallengeState(const TAttValueItem& received) {
     }
 }
 
-void TRad_AUTH_REQ::DecipherHexSecret(const std::string& hexText, char* output) {
+void TRad_AUTH_REQ::DecipherHexSecret(const std::string& hexText, TTextBuffer& output) {
     uint8_t cipher[kTextBufferSize] = {};
     HexToBytes(hexText, cipher, sizeof cipher);
-    std::memset(output, 0, kTextBufferSize);
+    output.fill('\0');
     BlowFish->SetInputType(SourceByteArray);
     BlowFish->SetInputLength(static_cast<uint16_t>(hexText.size() / 2));
     BlowFish->InputBuffer = std::span<const uint8_t>(cipher, sizeof cipher);
-    BlowFish->OutputBuffer = std::span<uint8_t>(reinterpret_cast<uint8_t*>(output), kTextBufferSize);
+    BlowFish->OutputBuffer = std::span<uint8_t>(reinterpret_cast<uint8_t*>(output.data()), output.size());
     // The key schedule is costly and ECB carries no state from block to block,
     // so it is prepared again only when the server password changed.
     if (blowFishKey_ != ServerPassword || !blowFishKeyReady_) {
@@ -245,39 +248,39 @@ void TRad_AUTH_REQ::DecipherHexSecret(const std::string& hexText, char* output) 
     std::memset(cipher, 0, sizeof cipher);
 }
 
-void TRad_AUTH_REQ::GetUserDESKey(std::string& Key) {
+void TRad_AUTH_REQ::GetUserDESKey(std::string& key) {
     const TAttValueItem* item = FindAttItem(CheckAtts, pvTokenDESKey, PrivateVendorID);
     if (!item) throw ERadiusError(msg::BadDESKey, reBadDESKey);
     TWipedBuffer clear;
     if (!ServerPassword.empty()) {
         DecipherHexSecret(ItemText(*item), clear.bytes);  // a conversion error passes on
     } else {
-        GetItemText(*item, clear.bytes);
+        GetItemText(*item, clear.bytes.data());
     }
-    const std::string keyText(clear.bytes);
+    const std::string keyText(clear.bytes.data());
     if (keyText.size() < 8) throw ERadiusError(msg::BadDESKey, reBadDESKey);
-    Key = keyText;
+    key = keyText;
 }
 
-void TRad_AUTH_REQ::DecryptStoredPassword(const TAttValueItem& Stored, char* TextBuffer) {
-    GetItemText(Stored, TextBuffer);
+void TRad_AUTH_REQ::DecryptStoredPassword(const TAttValueItem& stored, TTextBuffer& textBuffer) {
+    GetItemText(stored, textBuffer.data());
     if (ServerPassword.empty()) return;
-    const std::string hexText(TextBuffer);
+    const std::string hexText(textBuffer.data());
     try {
-        DecipherHexSecret(hexText, TextBuffer);
+        DecipherHexSecret(hexText, textBuffer);
     } catch (const rtl::EConvertError&) {
         throw ERadiusError(msg::BadStoredPassword, reBadAttributeValue);
     }
-    TextBuffer[hexText.size() / 2] = '\0';
+    textBuffer[hexText.size() / 2] = '\0';
 }
 
-void TRad_AUTH_REQ::PasswordHash(uint8_t* Out, const uint8_t* Input) {
+void TRad_AUTH_REQ::PasswordHash(TAuthenticator& out, std::span<const uint8_t, kAuthenticatorLength> input) {
     // The whole secret, however long, followed by the 16 bytes.
     uint8_t buffer[kMaxSecretLength + kPasswordBlock];
     const size_t secretLength = Secret.size() < kMaxSecretLength ? Secret.size() : kMaxSecretLength;
     std::memcpy(buffer, Secret.data(), secretLength);
-    std::memcpy(buffer + secretLength, Input, kPasswordBlock);
-    MD5_CALC(Out, buffer, secretLength + kPasswordBlock);
+    std::memcpy(buffer + secretLength, input.data(), kPasswordBlock);
+    MD5_CALC(out.data(), buffer, secretLength + kPasswordBlock);
     std::memset(buffer, 0, sizeof buffer);
 }
 

@@ -1,4 +1,5 @@
 // Reading a request's attributes and writing the three replies.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/AddressText.h"
@@ -15,42 +16,18 @@ namespace {
 constexpr uint8_t kAccessAccept = 2;
 constexpr uint8_t kAccessReject = 3;
 constexpr uint8_t kAccessChallenge = 11;
-constexpr size_t kMaxAttributeValue = 253;
-constexpr size_t kVendorHeaderLength = 6;  // type, length, 4-byte vendor number
+constexpr size_t kLengthOffset = 2;
+constexpr size_t kAuthenticatorOffset = 4;
 
 uint32_t ReadBigEndian32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-void WriteBigEndian32(uint8_t* p, uint32_t value) {
-    p[0] = uint8_t(value >> 24);
-    p[1] = uint8_t(value >> 16);
-    p[2] = uint8_t(value >> 8);
-    p[3] = uint8_t(value);
-}
-
 bool IsNumericType(int type) { return type == attInteger || type == attIPAddr || type == attDate; }
 
-// A reply that would not fit the buffer is refused as a whole rather than cut.
-void RequireRoom(int16_t len, size_t more) {
-    if (static_cast<size_t>(len) + more > kReplyBufferSize) {
-        throw ERadiusError("Reply attributes do not fit in one RADIUS packet of 1024 bytes",
-                           reUndefinedError);
-    }
-}
-
-// An attribute's length is one byte: a longer value is refused, never wrapped.
-void PutAttribute(uint8_t type, const void* value, size_t length, uint8_t*& pos, int16_t& len) {
-    if (length > kMaxAttributeValue) {
-        throw ERadiusError("Attribute " + std::to_string(type) + " has more than 253 value bytes",
-                           reUndefinedError);
-    }
-    RequireRoom(len, length + 2);
-    pos[0] = type;
-    pos[1] = static_cast<uint8_t>(length + 2);
-    if (length > 0) std::memcpy(pos + 2, value, length);
-    pos += length + 2;
-    len = static_cast<int16_t>(len + length + 2);
+// At most the 253 bytes an attribute can carry.
+std::span<const uint8_t> CutToAttribute(const std::string& text) {
+    return AsBytes(text).first(std::min(text.size(), kMaxAttributeValue));
 }
 
 }  // namespace
@@ -87,9 +64,9 @@ void TRad_AUTH_REQ::DebugAttributeLines(const TAttValueItem& item, const char* d
     }
 }
 
-void TRad_AUTH_REQ::ParseAttributes(const uint8_t* Data, int16_t Len, const std::string& Vendor) {
-    const uint8_t* p = Data;
-    int remaining = Len;
+void TRad_AUTH_REQ::ParseAttributes(std::span<const uint8_t> Data, const std::string& Vendor) {
+    const uint8_t* p = Data.data();
+    int remaining = static_cast<int>(Data.size());
     int counter = 0;
     while (remaining >= 2) {
         const uint8_t type = p[0];
@@ -103,13 +80,16 @@ void TRad_AUTH_REQ::ParseAttributes(const uint8_t* Data, int16_t Len, const std:
 
         if (type == atVendorSpecific && Vendor == StandardVendorID && valueLength >= 4) {
             const uint32_t vendorNumber = ReadBigEndian32(value);
-            ParseAttributes(value + 4, static_cast<int16_t>(valueLength - 4),
+            ParseAttributes(std::span<const uint8_t>(value + 4, static_cast<size_t>(valueLength - 4)),
                             std::to_string(vendorNumber));
             continue;
         }
 
         PAttDef def = FindAttDefByNumber(AttDefList, type, Vendor);
-        const int defType = GetAttDefType(def);
+        // Proxy-State goes back as the bytes received, whatever type the
+        // dictionary gives it: its entry holds them as a string's do.
+        const bool proxyState = type == atProxyState && Vendor == StandardVendorID;
+        const int defType = proxyState && !AttDefIsNil(def) ? attString : GetAttDefType(def);
         const bool malformed = (type == atVendorSpecific && Vendor == StandardVendorID) ||
                                (IsNumericType(defType) && valueLength != 4);
         if (AttDefIsNil(def) || valueLength > static_cast<int>(kMaxAttTextLength) || malformed) {
@@ -153,115 +133,98 @@ void TRad_AUTH_REQ::ParseAttributes(const uint8_t* Data, int16_t Len, const std:
     }
 }
 
-void TRad_AUTH_REQ::BeginReply(uint8_t code, uint8_t* Buf, uint8_t*& Pos, int16_t& Len) {
-    Buf[0] = code;
-    Buf[1] = static_cast<uint8_t>(LastRequestID & 0xFF);
-    std::memcpy(Buf + 4, RequestAuthenticator, kAuthenticatorLength);
-    Pos = Buf + kRadiusHeaderLength;
-    Len = static_cast<int16_t>(kRadiusHeaderLength);
+void TRad_AUTH_REQ::BeginReply(uint8_t code, TReplyWriter& reply) {
+    static const uint8_t kLengthLater[2] = {};
+    reply.Clear();
+    reply.PutByte(code);
+    reply.PutByte(static_cast<uint8_t>(LastRequestID & 0xFF));
+    reply.PutBytes(kLengthLater);
+    reply.PutBytes(RequestAuthenticator);
     // Message-Authenticator first; its value is filled in when the reply is complete.
-    static const uint8_t zeros[kAuthenticatorLength] = {};
-    PutAttribute(atMessageAuthenticator, zeros, sizeof zeros, Pos, Len);
+    static const TAuthenticator kZeros{};
+    reply.PutAttribute(atMessageAuthenticator, kZeros);
 }
 
-void TRad_AUTH_REQ::FinishReply(uint8_t* Buf, int16_t Len) {
-    Buf[2] = static_cast<uint8_t>(Len >> 8);
-    Buf[3] = static_cast<uint8_t>(Len & 0xFF);
-    SignMessageAuthenticator(Buf, static_cast<size_t>(Len), kRadiusHeaderLength, Secret);
-    SetResponseAuthenticator(Buf, Len);
+void TRad_AUTH_REQ::FinishReply(TReplyWriter& reply) {
+    reply.SetBigEndian16(kLengthOffset, static_cast<uint16_t>(reply.Length()));
+    SignMessageAuthenticator(reply.Written(), kRadiusHeaderLength, Secret);
+    SetResponseAuthenticator(reply);
 }
 
-void TRad_AUTH_REQ::AddReplyMessage(const std::string& text, uint8_t*& Pos, int16_t& Len) {
-    const size_t length = text.size() < kMaxAttributeValue ? text.size() : kMaxAttributeValue;
-    PutAttribute(atReplyMessage, text.data(), length, Pos, Len);
+void TRad_AUTH_REQ::AddReplyMessage(const std::string& text, TReplyWriter& reply) {
+    reply.PutAttribute(atReplyMessage, CutToAttribute(text));
 }
 
-void TRad_AUTH_REQ::BuildAccessAccept(uint8_t* Buf, int16_t& Len) {
+void TRad_AUTH_REQ::BuildAccessAccept(TReplyWriter& reply) {
     if (Debugging) AddDebugLine("********************SENDING ACCESS ACCEPT********************");
-    uint8_t* pos = nullptr;
-    BeginReply(kAccessAccept, Buf, pos, Len);
+    BeginReply(kAccessAccept, reply);
     KeepVendorItems(ReplyAtts, NASVendorID);
     try {
         ReplyAtts.SetBeforeFirst();
         for (ReplyAtts.Next(); !ReplyAtts.IsAfterLast(); ReplyAtts.Next()) {
-            EncodeVendorAttribute(*ReplyAtts.Examine(), pos, Len);
+            EncodeVendorAttribute(*ReplyAtts.Examine(), reply);
         }
         const std::string acceptMessage = AcceptMessageText();
-        if (!acceptMessage.empty()) AddReplyMessage(acceptMessage, pos, Len);
-        if (!ProxyState.empty()) AddProxyState(pos, Len);
+        if (!acceptMessage.empty()) AddReplyMessage(acceptMessage, reply);
+        if (!ProxyState.empty()) AddProxyState(reply);
     } catch (const ERadiusError& error) {
         // Not sent with part of its attributes: the operator learns why it was refused.
         AddDebugLine("Access-Accept for " + LastUser + " not sent: " + error.Message());
         throw;
     }
-    FinishReply(Buf, Len);
+    FinishReply(reply);
     if (Debugging) {
-        DumpPacketHex(Buf, static_cast<uint16_t>(Len));
-        AddDebugLine("TOTAL LENGTH OF SENT PACKET: " + std::to_string(Len));
+        DumpPacketHex(reply.Written());
+        AddDebugLine("TOTAL LENGTH OF SENT PACKET: " + std::to_string(reply.Length()));
         AddDebugLine("********************END OF ACCESS ACCEPT********************");
     }
 }
 
-void TRad_AUTH_REQ::BuildAccessReject(const std::string& Msg, uint8_t* Buf, int16_t& Len) {
-    uint8_t* pos = nullptr;
-    BeginReply(kAccessReject, Buf, pos, Len);
-    if (!Msg.empty()) AddReplyMessage(Msg, pos, Len);
-    if (!ProxyState.empty()) AddProxyState(pos, Len);
-    FinishReply(Buf, Len);
+void TRad_AUTH_REQ::BuildAccessReject(const std::string& Msg, TReplyWriter& reply) {
+    BeginReply(kAccessReject, reply);
+    if (!Msg.empty()) AddReplyMessage(Msg, reply);
+    if (!ProxyState.empty()) AddProxyState(reply);
+    FinishReply(reply);
     if (Debugging) AddDebugLine("Sending Reject...");
 }
 
-void TRad_AUTH_REQ::BuildAccessChallenge(const std::string& Msg, uint8_t* Buf,
-                                         const std::string& State, int16_t& Len) {
-    uint8_t* pos = nullptr;
-    BeginReply(kAccessChallenge, Buf, pos, Len);
-    if (!Msg.empty()) AddReplyMessage(Msg, pos, Len);
-    if (!ProxyState.empty()) AddProxyState(pos, Len);
-    const size_t stateLength = State.size() < kMaxAttributeValue ? State.size() : kMaxAttributeValue;
-    PutAttribute(atState, State.data(), stateLength, pos, Len);
-    FinishReply(Buf, Len);
+void TRad_AUTH_REQ::BuildAccessChallenge(const std::string& Msg, TReplyWriter& reply,
+                                         const std::string& State) {
+    BeginReply(kAccessChallenge, reply);
+    if (!Msg.empty()) AddReplyMessage(Msg, reply);
+    if (!ProxyState.empty()) AddProxyState(reply);
+    reply.PutAttribute(atState, CutToAttribute(State));
+    FinishReply(reply);
 }
 
-void TRad_AUTH_REQ::AddProxyState(uint8_t*& Pos, int16_t& Len) {
-    PutAttribute(atProxyState, ProxyState.data(), ProxyState.size(), Pos, Len);
+void TRad_AUTH_REQ::AddProxyState(TReplyWriter& reply) {
+    reply.PutAttribute(atProxyState, AsBytes(ProxyState));
 }
 
-void TRad_AUTH_REQ::EncodeVendorAttribute(const TAttValueItem& Entry, uint8_t*& Pos, int16_t& Len) {
+void TRad_AUTH_REQ::EncodeVendorAttribute(const TAttValueItem& Entry, TReplyWriter& reply) {
     if (Entry.Vendor == StandardVendorID) {
-        EncodeAttribute(Entry, Pos, Len);
+        EncodeAttribute(Entry, reply);
         return;
     }
     if (Entry.Vendor != NASVendorID) return;
     if (Debugging) AddDebugLine("Vendor Specific Attribute, VendorID: " + NASVendorID);
     const uint32_t vendorNumber = static_cast<uint32_t>(rtl::StrToInt(Entry.Vendor));
-    RequireRoom(Len, kVendorHeaderLength);
-    uint8_t* header = Pos;
-    header[0] = atVendorSpecific;
-    WriteBigEndian32(header + 2, vendorNumber);
-    Pos += kVendorHeaderLength;
-    Len = static_cast<int16_t>(Len + kVendorHeaderLength);
-    const int16_t before = Len;
-    EncodeAttribute(Entry, Pos, Len);
-    header[1] = static_cast<uint8_t>(kVendorHeaderLength + (Len - before));
+    const size_t container = reply.OpenAttribute(atVendorSpecific);
+    reply.PutBigEndian32(vendorNumber);
+    EncodeAttribute(Entry, reply);
+    reply.CloseAttribute(container);
 }
 
-void TRad_AUTH_REQ::EncodeAttribute(const TAttValueItem& Entry, uint8_t*& Pos, int16_t& Len) {
+void TRad_AUTH_REQ::EncodeAttribute(const TAttValueItem& Entry, TReplyWriter& reply) {
     const uint8_t type = static_cast<uint8_t>(Entry.Number);
-    uint8_t number[4];
     switch (Entry.AttType) {
-        case attString: {
-            const std::string text = ItemText(Entry);
-            PutAttribute(type, text.data(), text.size(), Pos, Len);
+        case attString:
+            reply.PutAttribute(type, AsBytes(ItemText(Entry)));
             break;
-        }
         case attInteger:
         case attDate:
-            WriteBigEndian32(number, static_cast<uint32_t>(Entry.Value));
-            PutAttribute(type, number, 4, Pos, Len);
-            break;
         case attIPAddr:
-            std::memcpy(number, &Entry.Value, 4);
-            PutAttribute(type, number, 4, Pos, Len);
+            reply.PutAttribute(type, AsBytes(ItemWireBytes(Entry)));
             break;
         default:
             return;  // no wire form: nothing is written
@@ -273,15 +236,15 @@ void TRad_AUTH_REQ::EncodeAttribute(const TAttValueItem& Entry, uint8_t*& Pos, i
     }
 }
 
-void TRad_AUTH_REQ::SetResponseAuthenticator(uint8_t* Buf, int16_t Len) {
+void TRad_AUTH_REQ::SetResponseAuthenticator(TReplyWriter& reply) {
     // MD5 over the reply and then the secret, in a work buffer of its own.
-    uint8_t input[kReplyBufferSize + kMaxSecretLength];
-    const size_t replyLength = static_cast<size_t>(Len);
-    const size_t secretLength = Secret.size() < kMaxSecretLength ? Secret.size() : kMaxSecretLength;
-    std::memcpy(input, Buf, replyLength);
-    std::memcpy(input + replyLength, Secret.data(), secretLength);
-    MD5_CALC(Buf + 4, input, replyLength + secretLength);
-    std::memset(input + replyLength, 0, secretLength);
+    std::array<uint8_t, kReplyBufferSize + kMaxSecretLength> input;
+    const std::span<uint8_t> bytes = reply.Written();
+    const size_t secretLength = std::min(Secret.size(), kMaxSecretLength);
+    std::copy(bytes.begin(), bytes.end(), input.begin());
+    std::copy_n(Secret.begin(), secretLength, input.begin() + bytes.size());
+    MD5_CALC(bytes.data() + kAuthenticatorOffset, input.data(), bytes.size() + secretLength);
+    std::fill_n(input.begin() + bytes.size(), secretLength, 0);
 }
 
 }  // namespace engine

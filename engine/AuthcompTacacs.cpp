@@ -4,10 +4,12 @@
 //
 // The datagram is copied into a zero-filled working copy of 1024 bytes, which
 // holds the longest request (26 header bytes, 255 name bytes, 255 password
-// bytes) and the 34-byte SLIP-on reply. Texts are read only up to their
+// bytes) and the 34-byte SLIP-on reply. A datagram whose length fields claim
+// more bytes than it carries is dropped, texts are read only up to their
 // length fields or a zero byte, and the bytes behind the datagram are the
 // copy's own zeros, so nothing beyond the datagram is ever read and no reply
 // carries bytes of an earlier request.
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -29,14 +31,20 @@ constexpr size_t kExtendedHeaderLength = sizeof(TXTacacsPacket);
 constexpr size_t kSlipOnAddressReplyLength = kExtendedHeaderLength + 8;
 constexpr size_t kMaxTacacsText = 127;
 
+using TTacacsBuffer = std::array<uint8_t, kTacacsBufferSize>;
+
+// The version byte.
+constexpr uint8_t kOldVersion = 0x00;
 constexpr uint8_t kExtendedVersion = 0x80;
 constexpr uint8_t kMinorVersion = 0x81;
+
 constexpr uint8_t kReplyType = 2;
 constexpr uint8_t kAccepted = 1;
 constexpr uint8_t kRejected = 2;
 constexpr uint8_t kReasonNone = 0;
 constexpr uint8_t kReasonDenied = 3;
 constexpr uint8_t kReasonSlipRefused = 9;
+constexpr uint8_t kRoutingFlag = 0x40;  // in the first byte of Result2 of a slipaddr request
 
 enum : uint8_t {
     ttLogin = 1,
@@ -84,19 +92,9 @@ bool SlipAddress(TMyList& checkAtts, uint16_t number, uint32_t& address) {
     return item != nullptr;
 }
 
-// Connect, logout, reload and SLIP-off: one debug line, then the accept; no
-// password is checked.
-void DebugSessionLine(TRad_AUTH_REQ& processor, const char* format, const std::string& user,
-                             const std::string& address) {
-    if (!processor.Debugging) return;
-    processor.AddDebugLine(rtl::Format(format, user.c_str(), FirstByteLow(processor.XTacacsPacket->Line),
-                                       FirstByteLow(processor.XTacacsPacket->DestinationPort),
-                                       address.c_str()));
+size_t HeaderLength(uint8_t version) {
+    return version != kOldVersion ? kExtendedHeaderLength : kOldHeaderLength;
 }
-
-}  // namespace
-
-namespace {
 
 // A datagram shorter than its header, longer than the working copy, or whose
 // name and password lengths claim more bytes than it carries.
@@ -104,21 +102,41 @@ bool IsMalformedTacacs(const uint8_t* packet, int16_t len) {
     if (packet == nullptr || len < static_cast<int16_t>(kOldHeaderLength) ||
         static_cast<size_t>(len) > kTacacsBufferSize)
         return true;
-    const size_t header = packet[0] != 0 ? kExtendedHeaderLength : kOldHeaderLength;
     const size_t userLen = packet[offsetof(TTacacsOldPacket, UserLen)];
     const size_t passwordLen = packet[offsetof(TTacacsOldPacket, PasswordLen)];
-    return static_cast<size_t>(len) < header + userLen + passwordLen;
+    return static_cast<size_t>(len) < HeaderLength(packet[0]) + userLen + passwordLen;
 }
+
+}  // namespace
+
+// Connect, logout, reload and SLIP-off: a debug line and an accept, no
+// password checked. They differ only in these.
+struct TTacacsSessionRequest {
+    const char* debugFormat;
+    bool showsDestinationHost;  // the line's address: DestinationHost, else the source address
+    const char* acceptLogText;
+};
+
+namespace {
+
+const TTacacsSessionRequest kConnect{"xconnect user %s port: %d, line: %d, address: %s", true,
+                                              "Accept Connect"};
+const TTacacsSessionRequest kLogout{"xlogoff user %s port: %d, line: %d, address: %s", false,
+                                             "Accept Logout"};
+const TTacacsSessionRequest kReload{"xreload user %s port: %d, line: %d, address: %s", false,
+                                             "Accept Reload"};
+const TTacacsSessionRequest kSlipOff{"xslipoff user %s port: %d, line: %d, address: %s", false,
+                                              "Accept SlipOff"};
 
 }  // namespace
 
 void TRad_AUTH_REQ::ProcessTacacsPacket(const uint8_t* Packet, int16_t Len) {
     if (IsMalformedTacacs(Packet, Len)) return;  // dropped: no reply, no row
 
-    auto working = std::make_unique<uint8_t[]>(kTacacsBufferSize);  // zero-filled
-    std::memcpy(working.get(), Packet, static_cast<size_t>(Len));
-    TacacsOldPacket = reinterpret_cast<TTacacsOldPacket*>(working.get());
-    XTacacsPacket = reinterpret_cast<TXTacacsPacket*>(working.get());
+    auto working = std::make_unique<TTacacsBuffer>();  // zero-filled
+    std::memcpy(working->data(), Packet, static_cast<size_t>(Len));
+    TacacsOldPacket = reinterpret_cast<TTacacsOldPacket*>(working->data());
+    XTacacsPacket = reinterpret_cast<TXTacacsPacket*>(working->data());
     struct TCleanUp {
         TRad_AUTH_REQ& processor;
         ~TCleanUp() {
@@ -132,18 +150,17 @@ void TRad_AUTH_REQ::ProcessTacacsPacket(const uint8_t* Packet, int16_t Len) {
         ReadTacacsRequest();
         if (Debugging) AddDebugLine("TACACS Reply Sent");
     }, [&](const ERadiusError&) {
-        int16_t replyLen;
-        if (TacacsVersion == 0) {
+        size_t replyLength = kExtendedHeaderLength;
+        if (TacacsVersion == kOldVersion) {
             TacacsOldPacket->UserLen = kRejected;
             TacacsOldPacket->PasswordLen = kReasonDenied;
-            replyLen = kOldHeaderLength;
+            replyLength = kOldHeaderLength;
         } else {
             XTacacsPacket->Response = kRejected;
             XTacacsPacket->Reason = kReasonDenied;
             XTacacsPacket->Type = kReplyType;
-            replyLen = kExtendedHeaderLength;
         }
-        if (OnSendReject) OnSendReject(working.get(), replyLen);
+        if (OnSendReject) OnSendReject(working->data(), static_cast<int16_t>(replyLength));
     });
 }
 
@@ -184,7 +201,7 @@ void TRad_AUTH_REQ::ReadTacacsRequest() {
     logRequest();
 
     switch (XTacacsPacket->Version) {
-    case 0: TacacsOldLogin(); break;
+    case kOldVersion: TacacsOldLogin(); break;
     case kExtendedVersion: DispatchXTacacs(); break;
     case kMinorVersion: DispatchXTacacsMinor(); break;
     default: throw ERadiusError(msg::TacacsVersion, reTacacsVersion);
@@ -192,15 +209,13 @@ void TRad_AUTH_REQ::ReadTacacsRequest() {
 }
 
 std::string TRad_AUTH_REQ::ReadTacacsUserName() {
-    const size_t offset = TacacsVersion != 0 ? kExtendedHeaderLength : kOldHeaderLength;
+    const size_t offset = HeaderLength(static_cast<uint8_t>(TacacsVersion));
     return ReadText(reinterpret_cast<const uint8_t*>(XTacacsPacket) + offset, XTacacsPacket->UserLen);
 }
 
 std::string TRad_AUTH_REQ::ReadTacacsPassword() {
-    const size_t offset = (TacacsVersion != 0 ? kExtendedHeaderLength : kOldHeaderLength) +
-                          XTacacsPacket->UserLen;
-    return ReadText(reinterpret_cast<const uint8_t*>(XTacacsPacket) + offset,
-                    XTacacsPacket->PasswordLen);
+    const size_t offset = HeaderLength(static_cast<uint8_t>(TacacsVersion)) + XTacacsPacket->UserLen;
+    return ReadText(reinterpret_cast<const uint8_t*>(XTacacsPacket) + offset, XTacacsPacket->PasswordLen);
 }
 
 void TRad_AUTH_REQ::LookupTacacsNAS() {
@@ -220,10 +235,10 @@ void TRad_AUTH_REQ::CheckTacacsPassword() {
 
     TAttValueItem* stored = FindAttItem(CheckAtts, atUserPassword, StandardVendorID);
     if (stored != nullptr) {
-        char clear[kMaxAttTextLength + 1] = {};
+        TTextBuffer clear{};
         DecryptStoredPassword(*stored, clear);
-        const bool equal = password == clear;
-        std::memset(clear, 0, sizeof clear);
+        const bool equal = password == clear.data();
+        clear.fill('\0');
         if (!equal) throw ERadiusError(msg::BadPassword, reBadPassword);
     } else {
         TAttValueItem* typeItem = FindAttItem(CheckAtts, pvTokenType, PrivateVendorID);
@@ -233,11 +248,17 @@ void TRad_AUTH_REQ::CheckTacacsPassword() {
             throw ERadiusError(kNotResponseOnly, reNoPassword);
         TAttValueItem* stateItem = FindAttItem(CheckAtts, pvTokenResponse, PrivateVendorID);
         if (stateItem == nullptr) throw ERadiusError(kNoTacacsPassword, reNoPassword);
-        const std::string state = ItemText(*stateItem);
-        if (VerifyTokenResponse(password.c_str(), state.c_str(), tokenType) == 3)
+        // No challenge is sent over XTACACS: no match is a wrong password.
+        if (VerifyTokenResponse(password, ItemText(*stateItem), tokenType) != TAuthResult::Accept)
             throw ERadiusError(msg::BadPassword, reBadPassword);
     }
     CheckLogonWindow();
+}
+
+void TRad_AUTH_REQ::SendTacacsReply(size_t length, const std::string& acceptLogText) {
+    const auto* reply = reinterpret_cast<const uint8_t*>(XTacacsPacket);
+    if (OnSendAccept) OnSendAccept(reply, static_cast<int16_t>(length));
+    if (LocalLogging && AcceptDB) LogReply(*AcceptDB, RequestID, acceptLogText);
 }
 
 void TRad_AUTH_REQ::TacacsOldLogin() {
@@ -245,13 +266,11 @@ void TRad_AUTH_REQ::TacacsOldLogin() {
     CheckTacacsPassword();
     TacacsOldPacket->UserLen = kAccepted;
     TacacsOldPacket->PasswordLen = kReasonNone;
-    if (OnSendAccept)
-        OnSendAccept(reinterpret_cast<const uint8_t*>(TacacsOldPacket), kOldHeaderLength);
-    if (LocalLogging && AcceptDB) LogReply(*AcceptDB, RequestID, "Access Accept");
+    SendTacacsReply(kOldHeaderLength, "Access Accept");
 }
 
 void TRad_AUTH_REQ::DispatchXTacacs() {
-    TacacsVersion = 128;
+    TacacsVersion = kExtendedVersion;
     if (Debugging) AddDebugLine("TACACS Request(Extended)");
     switch (XTacacsPacket->Type) {
     case ttLogin:
@@ -273,7 +292,7 @@ void TRad_AUTH_REQ::DispatchXTacacs() {
 }
 
 void TRad_AUTH_REQ::DispatchXTacacsMinor() {
-    TacacsVersion = 128;
+    TacacsVersion = kExtendedVersion;
     if (Debugging) AddDebugLine("TACACS Request(Extended, with Minor)");
     switch (XTacacsPacket->Type) {
     case ttEnable:
@@ -303,9 +322,9 @@ void TRad_AUTH_REQ::FillTacacsAccept() {
 void TRad_AUTH_REQ::XLogin() {
     if (Debugging) {
         if (XTacacsPacket->Type == ttSlipAddr) {
-            const auto* bytes = reinterpret_cast<const uint8_t*>(XTacacsPacket);
-            AddDebugLine((bytes[20] & 0x40) ? "xlogin: Slip address request, routing."
-                                            : "xlogin: Slip address request, not routing.");
+            const auto* result2 = reinterpret_cast<const uint8_t*>(&XTacacsPacket->Result2);
+            AddDebugLine((result2[0] & kRoutingFlag) ? "xlogin: Slip address request, routing."
+                                                     : "xlogin: Slip address request, not routing.");
         }
         AddDebugLine(rtl::Format("xlogin port: %d, line: %d, address: %s",
                                  FirstByteLow(XTacacsPacket->Line),
@@ -314,8 +333,7 @@ void TRad_AUTH_REQ::XLogin() {
     }
     FillTacacsAccept();
     XTacacsPacket->Type = kReplyType;
-    if (OnSendAccept) OnSendAccept(reinterpret_cast<const uint8_t*>(XTacacsPacket), kExtendedHeaderLength);
-    if (LocalLogging && AcceptDB) LogReply(*AcceptDB, RequestID, "Tacacs Accept");
+    SendTacacsReply(kExtendedHeaderLength, "Tacacs Accept");
 }
 
 void TRad_AUTH_REQ::XEnable() {
@@ -336,49 +354,43 @@ void TRad_AUTH_REQ::XEnable() {
                                  DottedAddress(RecvIPAddress()).c_str()));
     FillTacacsAccept();
     XTacacsPacket->Type = kReplyType;
-    if (OnSendAccept) OnSendAccept(reinterpret_cast<const uint8_t*>(XTacacsPacket), kExtendedHeaderLength);
-    if (LocalLogging && AcceptDB) LogReply(*AcceptDB, RequestID, "Tacacs Enable");
+    SendTacacsReply(kExtendedHeaderLength, "Tacacs Enable");
 }
 
-void TRad_AUTH_REQ::SendTacacsAccept(const std::string& AcceptLogText) {
+void TRad_AUTH_REQ::SendTacacsAccept(const std::string& acceptLogText) {
     XTacacsPacket->Response = kAccepted;
     XTacacsPacket->Reason = kReasonNone;
     XTacacsPacket->Type = kReplyType;
-    if (OnSendAccept) OnSendAccept(reinterpret_cast<const uint8_t*>(XTacacsPacket), kExtendedHeaderLength);
-    if (LocalLogging && AcceptDB) LogReply(*AcceptDB, RequestID, AcceptLogText);
+    SendTacacsReply(kExtendedHeaderLength, acceptLogText);
 }
 
-void TRad_AUTH_REQ::XConnect() {
-    DebugSessionLine(*this, "xconnect user %s port: %d, line: %d, address: %s", ReadTacacsUserName(),
-                     DottedWireAddress(XTacacsPacket->DestinationHost));
-    SendTacacsAccept("Accept Connect");
+void TRad_AUTH_REQ::DebugSessionLine(const char* format, const std::string& user,
+                                     const std::string& address) {
+    if (!Debugging) return;
+    AddDebugLine(rtl::Format(format, user.c_str(), FirstByteLow(XTacacsPacket->Line),
+                             FirstByteLow(XTacacsPacket->DestinationPort), address.c_str()));
 }
 
-void TRad_AUTH_REQ::XLogout() {
-    DebugSessionLine(*this, "xlogoff user %s port: %d, line: %d, address: %s", ReadTacacsUserName(),
-                     DottedAddress(RecvIPAddress()));
-    SendTacacsAccept("Accept Logout");
+void TRad_AUTH_REQ::AnswerSessionRequest(const TTacacsSessionRequest& request) {
+    const std::string address = request.showsDestinationHost
+                                    ? DottedWireAddress(XTacacsPacket->DestinationHost)
+                                    : DottedAddress(RecvIPAddress());
+    DebugSessionLine(request.debugFormat, ReadTacacsUserName(), address);
+    SendTacacsAccept(request.acceptLogText);
 }
 
-void TRad_AUTH_REQ::XReload() {
-    DebugSessionLine(*this, "xreload user %s port: %d, line: %d, address: %s", ReadTacacsUserName(),
-                     DottedAddress(RecvIPAddress()));
-    SendTacacsAccept("Accept Reload");
-}
-
-void TRad_AUTH_REQ::XSlipOff() {
-    DebugSessionLine(*this, "xslipoff user %s port: %d, line: %d, address: %s", ReadTacacsUserName(),
-                     DottedAddress(RecvIPAddress()));
-    SendTacacsAccept("Accept SlipOff");
-}
+void TRad_AUTH_REQ::XConnect() { AnswerSessionRequest(kConnect); }
+void TRad_AUTH_REQ::XLogout() { AnswerSessionRequest(kLogout); }
+void TRad_AUTH_REQ::XReload() { AnswerSessionRequest(kReload); }
+void TRad_AUTH_REQ::XSlipOff() { AnswerSessionRequest(kSlipOff); }
 
 void TRad_AUTH_REQ::XSlipOn() {
-    DebugSessionLine(*this, "xslipon user %s port: %d, line: %d, address: %s", ReadTacacsUserName(),
+    DebugSessionLine("xslipon user %s port: %d, line: %d, address: %s", ReadTacacsUserName(),
                      DottedAddress(RecvIPAddress()));
     XTacacsPacket->Response = kAccepted;
     XTacacsPacket->Reason = kReasonNone;
     XTacacsPacket->Type = kReplyType;
-    int16_t replyLen = kExtendedHeaderLength;
+    size_t replyLength = kExtendedHeaderLength;
     if (TacacsMinor) {
         uint32_t address1 = 0;
         uint32_t address2 = 0;
@@ -390,15 +402,13 @@ void TRad_AUTH_REQ::XSlipOn() {
             uint8_t* data = reinterpret_cast<uint8_t*>(XTacacsPacket) + kExtendedHeaderLength;
             std::memcpy(data, &address1, 4);
             std::memcpy(data + 4, &address2, 4);
-            replyLen = kSlipOnAddressReplyLength;
+            replyLength = kSlipOnAddressReplyLength;
         }
     } else if (XTacacsPacket->UserLen != 0) {
         XTacacsPacket->Response = kRejected;
         XTacacsPacket->Reason = kReasonSlipRefused;
-        XTacacsPacket->Type = kReplyType;
     }
-    if (OnSendAccept) OnSendAccept(reinterpret_cast<const uint8_t*>(XTacacsPacket), replyLen);
-    if (LocalLogging && AcceptDB) LogReply(*AcceptDB, RequestID, "Tacacs slipon");
+    SendTacacsReply(replyLength, "Tacacs slipon");
 }
 
 }  // namespace engine

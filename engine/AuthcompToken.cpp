@@ -25,7 +25,8 @@ namespace {
 constexpr size_t kChallengeLength = 8;
 constexpr size_t kTokenStateLength = 16;
 constexpr size_t kResponseLength = 8;
-constexpr size_t kKeyBufferSize = tokenlib::KeyBufferSize;
+constexpr size_t kKeyBufferSize = kTokenKeyBufferSize;
+static_assert(kTokenKeyBufferSize == tokenlib::KeyBufferSize);
 constexpr size_t kWorkBufferSize = tokenlib::ResponseBlockSize;
 constexpr uint8_t kHighestTokenType = VerimoII_ResponseOnly;
 constexpr int kResponseOnlySteps = 15;
@@ -59,9 +60,9 @@ void HexPairsToBytes(const std::string& text, uint8_t* bytes, const char* failur
     HexToBytes(text, bytes, 8);
 }
 
-void CopyKeyText(const std::string& key, char* keyBuffer) {
-    std::memset(keyBuffer, 0, kKeyBufferSize);
-    std::memcpy(keyBuffer, key.data(), std::min(key.size(), kKeyBufferSize - 1));
+void CopyKeyText(const std::string& key, TTokenKeyBuffer& keyBuffer) {
+    keyBuffer.fill('\0');
+    std::memcpy(keyBuffer.data(), key.data(), std::min(key.size(), kKeyBufferSize - 1));
 }
 
 void WipeText(std::string& text) {
@@ -71,8 +72,8 @@ void WipeText(std::string& text) {
 
 // Buffers that hold key material are cleared however the routine ends.
 struct TKeyBuffer {
-    char bytes[kKeyBufferSize] = {};
-    ~TKeyBuffer() { WipeBuffer(bytes, sizeof bytes); }
+    TTokenKeyBuffer bytes{};
+    ~TKeyBuffer() { WipeBuffer(bytes.data(), bytes.size()); }
 };
 struct TWipedText {
     std::string text;
@@ -96,17 +97,6 @@ void CalcDescryptResponse(TDescrypt& descrypt, const std::string& challenge, std
     expected = descrypt.Result();
 }
 
-// The user's token key in clear. A stored key that is not hexadecimal while a
-// server password is set fails in its conversion, whose default text would
-// quote two of the key's characters.
-void ReadUserTokenKey(TRad_AUTH_REQ& processor, std::string& key) {
-    try {
-        processor.GetUserDESKey(key);
-    } catch (const rtl::EConvertError&) {
-        throw rtl::EConvertError(kKeyNotHex);
-    }
-}
-
 // A stand-in for a used expected response: 32 hexadecimal digits drawn from
 // the system's random source behind a "-", so no response can be expected
 // to match it, and it is never empty.
@@ -127,12 +117,22 @@ std::string TRad_AUTH_REQ::MakeChallenge() {
     return challenge;
 }
 
-void TRad_AUTH_REQ::PadWithZeros(std::string& Text, size_t Length) { Text.resize(Length, '0'); }
+void TRad_AUTH_REQ::PadWithZeros(std::string& text, size_t length) { text.resize(length, '0'); }
 
-void TRad_AUTH_REQ::IssueChallenge(uint8_t* Buf, int16_t& Len) {
+// A stored key that is not hexadecimal while a server password is set fails
+// in its conversion, whose default text would quote two of the key's characters.
+void TRad_AUTH_REQ::ReadUserTokenKey(std::string& key) {
+    try {
+        GetUserDESKey(key);
+    } catch (const rtl::EConvertError&) {
+        throw rtl::EConvertError(kKeyNotHex);
+    }
+}
+
+void TRad_AUTH_REQ::IssueChallenge(TReplyWriter& reply) {
     TDescrypt descrypt(nullptr);
     TWipedText keyText;
-    ReadUserTokenKey(*this, keyText.text);
+    ReadUserTokenKey(keyText.text);
     const std::string& key = keyText.text;
 
     TAttValueItem* typeItem = FindAttItem(CheckAtts, pvTokenType, PrivateVendorID);
@@ -177,11 +177,12 @@ void TRad_AUTH_REQ::IssueChallenge(uint8_t* Buf, int16_t& Len) {
     if (LocalLogging && ChallengeDB) LogChallenge(*ChallengeDB, RequestID, challenge, state);
     const std::string prompt = ChallengePrompt(challenge);
     if (Debugging) AddDebugLine("Sending Challenge: " + prompt + ", Expected Response: ");
-    BuildAccessChallenge(prompt, Buf, state, Len);
+    BuildAccessChallenge(prompt, reply, state);
 }
 
-void TRad_AUTH_REQ::TokenResponse(uint8_t TokenType, std::string& State, std::string& Expected,
-                                  char* KeyBuffer) {
+void TRad_AUTH_REQ::TokenResponse(uint8_t tokenType, std::string& state, std::string& expected,
+                                  TTokenKeyBuffer& keyBuffer) {
+    char* const key = keyBuffer.data();
     uint8_t stateBytes[kWorkBufferSize] = {};
     uint8_t key2Work[kWorkBufferSize] = {};
     uint8_t output[kWorkBufferSize] = {};
@@ -195,27 +196,27 @@ void TRad_AUTH_REQ::TokenResponse(uint8_t TokenType, std::string& State, std::st
     TAttValueItem* displayItem = FindAttItem(CheckAtts, pvDisplayCode, PrivateVendorID);
     const uint8_t displayCode =
         displayItem ? static_cast<uint8_t>(GetItemValue(*displayItem) & 0xFF) : 0;
-    PadWithZeros(State, kTokenStateLength);
+    PadWithZeros(state, kTokenStateLength);
 
-    if (TokenType == VerimoI_CR || TokenType == VerimoI_ResponseOnly) {
-        RequireHex(State, kStateNotHex);
-        if (!IsHexText(KeyBuffer, strnlen(KeyBuffer, kKeyBufferSize - 1)))
+    if (tokenType == VerimoI_CR || tokenType == VerimoI_ResponseOnly) {
+        RequireHex(state, kStateNotHex);
+        if (!IsHexText(key, strnlen(key, kKeyBufferSize - 1)))
             throw rtl::EConvertError(kKeyNotHex);
         char stateText[tokenlib::StateTextSize] = {};
-        std::memcpy(stateText, State.data(), kTokenStateLength);
-        tokenlib::GET_RESP(stateText, KeyBuffer);
-        LowNibblesToHex(State, kMaxHexTextLength, KeyBuffer, kTokenStateLength);
-        tokenlib::DISPLAYCONVERT(KeyBuffer, displayCode);
-        KeyBuffer[kResponseLength] = '\0';
-        Expected = KeyBuffer;
-    } else if (TokenType == VerimoII_CR || TokenType == VerimoII_ResponseOnly) {
+        std::memcpy(stateText, state.data(), kTokenStateLength);
+        tokenlib::GET_RESP(stateText, key);
+        LowNibblesToHex(state, kMaxHexTextLength, key, kTokenStateLength);
+        tokenlib::DISPLAYCONVERT(key, displayCode);
+        key[kResponseLength] = '\0';
+        expected = key;
+    } else if (tokenType == VerimoII_CR || tokenType == VerimoII_ResponseOnly) {
         const uint8_t zeros[8] = {};
-        HexPairsToBytes(State, stateBytes, kStateNotHex);
+        HexPairsToBytes(state, stateBytes, kStateNotHex);
 
-        TWipedText keyText{std::string(KeyBuffer, strnlen(KeyBuffer, kKeyBufferSize - 1))};
+        TWipedText keyText{std::string(key, strnlen(key, kKeyBufferSize - 1))};
         PadWithZeros(keyText.text, kTokenStateLength);
-        std::memset(KeyBuffer, 0, 17);
-        HexPairsToBytes(keyText.text, reinterpret_cast<uint8_t*>(KeyBuffer), kKeyNotHex);
+        std::memset(key, 0, 17);
+        HexPairsToBytes(keyText.text, reinterpret_cast<uint8_t*>(key), kKeyNotHex);
 
         TAttValueItem* key2Item = FindAttItem(CheckAtts, pvTokenKey2, PrivateVendorID);
         if (key2Item == nullptr) throw ERadiusError(msg::BadDESKey, reBadDESKey);
@@ -224,49 +225,46 @@ void TRad_AUTH_REQ::TokenResponse(uint8_t TokenType, std::string& State, std::st
         PadWithZeros(key2.text, kTokenStateLength);
         HexPairsToBytes(key2.text, key2Work, kKey2NotHex);
 
-        tokenlib::VR2(output, stateBytes, stateBytes, key2Work, reinterpret_cast<uint8_t*>(KeyBuffer),
+        tokenlib::VR2(output, stateBytes, stateBytes, key2Work, reinterpret_cast<uint8_t*>(key),
                       zeros);
         tokenlib::DECOMPRESS(output, key2Work);
-        BytesToHex(State, kMaxHexTextLength, stateBytes, 8);
+        BytesToHex(state, kMaxHexTextLength, stateBytes, 8);
         tokenlib::DISPLAYCONVERT(reinterpret_cast<char*>(key2Work), displayCode);
         key2Work[kResponseLength] = '\0';
-        Expected = reinterpret_cast<const char*>(key2Work);
+        expected = reinterpret_cast<const char*>(key2Work);
     }
 }
 
-int16_t TRad_AUTH_REQ::VerifyTokenResponse(const char* Response, const char* StoredState,
-                                           uint8_t TokenType) {
-    const std::string response = Response;
+TAuthResult TRad_AUTH_REQ::VerifyTokenResponse(const std::string& response, const std::string& storedState,
+                                               uint8_t tokenType) {
     TWipedText key;
-    ReadUserTokenKey(*this, key.text);
-    std::string state = StoredState;
+    ReadUserTokenKey(key.text);
+    std::string state = storedState;
 
     TKeyBuffer keyBuffer;
-    int16_t result = 3;
     for (int step = 1; step <= kResponseOnlySteps; ++step) {
         CopyKeyText(key.text, keyBuffer.bytes);
         std::string expected;
-        TokenResponse(TokenType, state, expected, keyBuffer.bytes);
+        TokenResponse(tokenType, state, expected, keyBuffer.bytes);
         // A type without token steps computes nothing, and nothing matches it.
         if (!expected.empty() && rtl::SameText(response, expected)) {
-            result = 1;
-            break;
+            StoreTokenState(state);
+            return TAuthResult::Accept;
         }
     }
-    if (result == 1) StoreTokenState(state);
-    return result;
+    return TAuthResult::Challenge;
 }
 
-void TRad_AUTH_REQ::StoreTokenState(const std::string& State) {
+void TRad_AUTH_REQ::StoreTokenState(const std::string& state) {
     PAttDef def = FindAttDefByNumber(AttDefList, pvTokenResponse, PrivateVendorID);
     if (def == nullptr) throw ERadiusError(msg::DatabaseWrite, reDatabaseWrite);
-    if (!WriteUserAttValue(*AttributesDB, CurrentUserName(UserDB), GetAttDefID(def), State))
+    if (!WriteUserAttValue(*AttributesDB, CurrentUserName(UserDB), GetAttDefID(def), state))
         throw ERadiusError(msg::DatabaseWrite, reDatabaseWrite);
 }
 
 // Makes a token response good for one logon: the user authentication calls
 // it after a successful check of the token types 0 to 8 and 10, so the stored
 // expected response can not be used again with a recorded answer.
-void RetireTokenResponse(TRad_AUTH_REQ& processor) { processor.StoreTokenState(UnusableResponse()); }
+void TRad_AUTH_REQ::RetireTokenResponse() { StoreTokenState(UnusableResponse()); }
 
 }  // namespace engine

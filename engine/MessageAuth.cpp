@@ -55,23 +55,22 @@ void HmacMd5(uint8_t* digest, const std::string& key, const uint8_t* data, size_
     std::memset(outer, 0, kHmacBlock);
 }
 
-bool MessageAuthenticatorVerifies(const uint8_t* packet, size_t length, const std::string& secret) {
+bool MessageAuthenticatorVerifies(std::span<const uint8_t> packet, const std::string& secret) {
     uint8_t attributeLength = 0;
-    const size_t offset = FindMessageAuthenticator(packet, length, attributeLength);
+    const size_t offset = FindMessageAuthenticator(packet.data(), packet.size(), attributeLength);
     if (offset == 0) return true;
     if (attributeLength != kMessageAuthenticatorLength) return false;
-    std::vector<uint8_t> copy(packet, packet + length);
+    std::vector<uint8_t> copy(packet.begin(), packet.end());
     std::memset(copy.data() + offset + 2, 0, MD5_DIGEST_SIZE);
     uint8_t expected[MD5_DIGEST_SIZE];
     HmacMd5(expected, secret, copy.data(), copy.size());
-    return SameBytes(expected, packet + offset + 2, MD5_DIGEST_SIZE);
+    return SameBytes(expected, packet.data() + offset + 2, MD5_DIGEST_SIZE);
 }
 
-void SignMessageAuthenticator(uint8_t* reply, size_t length, size_t attributeOffset,
-                              const std::string& secret) {
-    uint8_t* value = reply + attributeOffset + 2;
+void SignMessageAuthenticator(std::span<uint8_t> reply, size_t attributeOffset, const std::string& secret) {
+    uint8_t* value = reply.data() + attributeOffset + 2;
     std::memset(value, 0, MD5_DIGEST_SIZE);
-    HmacMd5(value, secret, reply, length);
+    HmacMd5(value, secret, reply.data(), reply.size());
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace engine {
@@ -16,12 +17,11 @@ void HmacMd5(uint8_t* digest, const std::string& key, const uint8_t* data, size_
 
 // True when the request carries no Message-Authenticator, or one that is 18
 // bytes long and verifies under `secret`.
-bool MessageAuthenticatorVerifies(const uint8_t* packet, size_t length, const std::string& secret);
+bool MessageAuthenticatorVerifies(std::span<const uint8_t> packet, const std::string& secret);
 
 // Writes the Message-Authenticator value of a finished reply whose attribute
 // stands at `attributeOffset` and whose authenticator field still holds the
 // Request Authenticator.
-void SignMessageAuthenticator(uint8_t* reply, size_t length, size_t attributeOffset,
-                              const std::string& secret);
+void SignMessageAuthenticator(std::span<uint8_t> reply, size_t attributeOffset, const std::string& secret);
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // secret and vendor, its attributes and its Proxy-State.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -50,14 +51,18 @@ enum : uint16_t {
 constexpr size_t kAuthenticatorLength = 16;
 constexpr size_t kMaxSecretLength = 255;
 
+using TAuthenticator = std::array<uint8_t, kAuthenticatorLength>;
+
 class TRadBase : public TAuthBase {
 public:
     explicit TRadBase(rtl::TComponent* owner);
 
-    uint8_t RequestAuthenticator[kAuthenticatorLength] = {};
+    PAttDef AttDefList = nullptr;  // the dictionary, set by the console before each datagram; not owned
+
+protected:
+    TAuthenticator RequestAuthenticator{};
     std::string Secret;        // shared secret of the NAS that sent the request
     TMyList RequestAtts{true};  // the request's attributes in packet order, Proxy-State removed
-    PAttDef AttDefList = nullptr;  // the dictionary, set by the console; not owned
     std::string NASVendorID;   // at most 8 characters
     std::string ProxyState;    // the request's Proxy-State bytes; empty when none
     std::string NASIPText;     // the source address in dotted form

@@ -1,23 +1,43 @@
 # Debian packages the project builds, tests and runs with; sourced by ./test and ./run.
 PROJECT_PACKAGES=(
-  build-essential cmake ninja-build clang libclang-rt-14-dev
+  build-essential cmake ninja-build clang
   libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev libsqlite3-dev sqlite3
+  libssl-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev
   qt6-base-dev  # Core, Gui, Widgets and PrintSupport
   freeradius-utils oathtool python3-pyrad python3-aiosmtpd iproute2 poppler-utils
 )
 
-# Installs whichever of the packages are missing.
+# Installs whichever of the packages are missing, then the sanitizer run-time
+# of the clang that is installed, whatever its version.
 install_missing_packages() {
+  install_packages_if_missing "${PROJECT_PACKAGES[@]}"
+  local clang_major
+  clang_major=$(clang -dumpversion | cut -d. -f1)
+  install_packages_if_missing "libclang-rt-$clang_major-dev"
+}
+
+# Installs those of the named packages that are missing, as root or through
+# sudo.
+install_packages_if_missing() {
   local missing=()
-  for pkg in "${PROJECT_PACKAGES[@]}"; do
+  for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
   done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "Missing packages: ${missing[*]}. Run as root: apt-get install ${missing[*]}" >&2
+      return 1
+    fi
+    sudo=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
+  # sudo drops the caller's environment, so the front end is set behind it.
+  if ! "${sudo[@]}" apt-get update -qq ||
+     ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"; then
+    [ ${#sudo[@]} -gt 0 ] &&
+      echo "Could not install through sudo: ${missing[*]}. Run as root: apt-get install ${missing[*]}" >&2
+    return 1
   fi
 }

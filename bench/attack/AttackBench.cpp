@@ -16,8 +16,8 @@
 #include <string>
 
 #include "engine/testing/EngineRig.h"
+#include "engine/testing/TacacsPacket.h"
 #include "platform/rtl/DateTime.h"
-#include "tests/tacacs/TacacsPacket.h"
 
 using radtest::Bytes;
 using radtest::TEngineRig;
@@ -67,15 +67,8 @@ Bytes TacacsLogin(uint16_t nonce, const std::string& password) {
     return tacacs::BuildRequest(request);
 }
 
-void SendTacacs(TEngineRig& rig, const Bytes& datagram, const std::string& source, uint16_t port) {
-    rig.Processor->SetRecvIPAddress(radtest::HostOrderAddress(source));
-    rig.Processor->RecvPort = port;
-    rig.Processor->AttDefList = rig.Dictionary.get();
-    rig.Processor->ProcessTacacsPacket(datagram.data(), static_cast<int16_t>(datagram.size()));
-}
-
-// Runs `send(i)` for kDatagrams datagrams and reports the counters. `answered`
-// says how many replies the Parts call for.
+// Runs `send(i)` for kDatagrams datagrams and reports the counters.
+// `expectedReplies` says how many of the datagrams are to be answered.
 void RunAttack(benchmark::State& state, const std::function<void(TEngineRig&, int)>& send,
                int expectedReplies, bool countAttacks = true) {
     for (auto _ : state) {
@@ -129,7 +122,7 @@ void BM_RadiusUnknownSources(benchmark::State& state) {
 // XTACACS from unknown sources: dropped silently before the user is looked up.
 void BM_TacacsUnknownSources(benchmark::State& state) {
     const Bytes datagram = TacacsLogin(1, "guess");
-    RunAttack(state, [&](TEngineRig& rig, int i) { SendTacacs(rig, datagram, UnknownSource(i), 49); }, 0);
+    RunAttack(state, [&](TEngineRig& rig, int i) { rig.SendTacacs(datagram, UnknownSource(i), 49); }, 0);
 }
 
 // RADIUS from the known NAS with wrong passwords: every one is rejected (1001).
@@ -144,7 +137,7 @@ void BM_RadiusWrongPasswords(benchmark::State& state) {
 // XTACACS from the known NAS with wrong passwords: every one is rejected (1001).
 void BM_TacacsWrongPasswords(benchmark::State& state) {
     RunAttack(state, [](TEngineRig& rig, int i) {
-        SendTacacs(rig, TacacsLogin(static_cast<uint16_t>(i), "guess"), "127.0.0.1",
+        rig.SendTacacs(TacacsLogin(static_cast<uint16_t>(i), "guess"), "127.0.0.1",
                    static_cast<uint16_t>(20000 + i % 1000));
     }, kDatagrams);
 }
@@ -152,7 +145,7 @@ void BM_TacacsWrongPasswords(benchmark::State& state) {
 // The same without attack counting: what the counting costs per rejection.
 void BM_TacacsWrongPasswordsUncounted(benchmark::State& state) {
     RunAttack(state, [](TEngineRig& rig, int i) {
-        SendTacacs(rig, TacacsLogin(static_cast<uint16_t>(i), "guess"), "127.0.0.1",
+        rig.SendTacacs(TacacsLogin(static_cast<uint16_t>(i), "guess"), "127.0.0.1",
                    static_cast<uint16_t>(20000 + i % 1000));
     }, kDatagrams, false);
 }
@@ -160,7 +153,7 @@ void BM_TacacsWrongPasswordsUncounted(benchmark::State& state) {
 // The rate to set the rejections against: accepted XTACACS logins.
 void BM_TacacsAccepts(benchmark::State& state) {
     RunAttack(state, [](TEngineRig& rig, int i) {
-        SendTacacs(rig, TacacsLogin(static_cast<uint16_t>(i), "secret"), "127.0.0.1", 20000);
+        rig.SendTacacs(TacacsLogin(static_cast<uint16_t>(i), "secret"), "127.0.0.1", 20000);
     }, kDatagrams);
 }
 

@@ -84,8 +84,8 @@ std::map<std::tuple<int, int, bool, bool>, TFolder>& Folders() {
 TFolder& Folder(int users, int requestRows, bool serverPassword, bool chap) {
     TFolder& folder = Folders()[{users, requestRows, serverPassword, chap}];
     if (folder.rig) return folder;
-    char pattern[] = "/tmp/engine-bench-XXXXXX";
-    const std::string programFolder = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "engine-bench-XXXXXX").string();
+    const std::string programFolder = mkdtemp(pattern.data());
     install::MakeDbTree(programFolder);
     // User-Password or CHAP-Password: standard attributes are keyed by their number.
     const int passwordID = chap ? 3 : 2;
@@ -178,7 +178,7 @@ void BM_Parse(benchmark::State& state) {
     size_t n = 0;
     for (auto _ : state) {
         const Bytes& request = requests[n++ % requests.size()];
-        rig.Processor->ParseAttributes(request.data() + 20, static_cast<int16_t>(request.size() - 20), "0");
+        rig.Processor->ParseAttributes(std::span<const uint8_t>(request).subspan(20), "0");
         rig.Processor->RequestAtts.Empty();
     }
     state.SetItemsProcessed(static_cast<int64_t>(n));
@@ -187,7 +187,7 @@ void BM_Parse(benchmark::State& state) {
 void BM_Tables(benchmark::State& state) {
     // NAS lookup, user lookup and the user's rows.
     TEngineRig& rig = LargestRig();
-    engine::TRad_AUTH_REQ& p = *rig.Processor;
+    radtest::TProcessorUnderTest& p = *rig.Processor;
     p.AttDefList = rig.Dictionary.get();
     size_t n = 0;
     for (auto _ : state) {
@@ -205,20 +205,20 @@ void BM_Tables(benchmark::State& state) {
 void BM_Ciphers(benchmark::State& state) {
     // Un-hiding a User-Password, signing a reply, and deciphering a stored password.
     TEngineRig& rig = LargestRig();
-    engine::TRad_AUTH_REQ& p = *rig.Processor;
+    radtest::TProcessorUnderTest& p = *rig.Processor;
     const bool serverPassword = state.range(0) != 0;
     p.ServerPassword = serverPassword ? kServerPassword : "";
     engine::TAttValueItem stored;
     const std::string storedText = serverPassword ? radtest::EncipherSecret("password-1", kServerPassword) : "password-1";
     engine::SetItemText(stored, storedText.data(), storedText.size());
-    uint8_t pad[16];
-    uint8_t reply[engine::kReplyBufferSize] = {};
-    char clear[129];
+    engine::TAuthenticator pad;
+    engine::TReplyBuffer buffer{};
+    engine::TReplyWriter reply(buffer);
+    engine::TTextBuffer clear;
     for (auto _ : state) {
         p.PasswordHash(pad, p.RequestAuthenticator);
         p.DecryptStoredPassword(stored, clear);
-        int16_t length = 0;
-        p.BuildAccessReject("", reply, length);
+        p.BuildAccessReject("", reply);
         benchmark::DoNotOptimize(pad);
     }
     p.ServerPassword.clear();

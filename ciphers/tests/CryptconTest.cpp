@@ -42,6 +42,19 @@ protected:
         return output;
     }
 
+    // Enciphers `plain` in `mode`, expects `cipherLength` bytes, and expects
+    // deciphering them to give `plain` with zero bytes up to that length.
+    // Returns the cipher bytes.
+    std::vector<uint8_t> ExpectRoundTrip(TCipherMode mode, const std::vector<uint8_t>& plain, size_t cipherLength,
+                                         const std::string& key = kKey) {
+        const std::vector<uint8_t> cipherText = Run(mode, plain, true, false, key);
+        EXPECT_EQ(cipherText.size(), cipherLength);
+        std::vector<uint8_t> padded = plain;
+        padded.resize(cipherLength, 0);
+        EXPECT_EQ(Run(mode, cipherText, false, false, key), padded);
+        return cipherText;
+    }
+
     TBlowFish cipher{nullptr};
 };
 
@@ -60,28 +73,26 @@ TEST_F(CipherModes, InputOfNoBytesWritesNothingInEveryMode) {
     }
 }
 
-TEST_F(CipherModes, TextOfNineCharactersIsPaddedToTwoBlocks) {
-    std::vector<uint8_t> output(16, 0xEE);
-    cipher.SetInputType(SourceString);
-    cipher.SetInputString("123456789");
-    cipher.OutputBuffer = output;
-    cipher.SetKey(kKey);
-    cipher.Encrypt(false);
-    EXPECT_EQ(cipher.InputLength(), 16);
-    const std::vector<uint8_t> secondBlock = Run(ECBMode, {'9', 0, 0, 0, 0, 0, 0, 0}, true);
-    EXPECT_EQ(std::vector<uint8_t>(output.begin() + 8, output.end()), secondBlock);
-    EXPECT_EQ(std::vector<uint8_t>(output.begin(), output.begin() + 8), Run(ECBMode, Bytes("12345678"), true));
-}
-
-TEST_F(CipherModes, TextOfEightCharactersGivesOneBlock) {
-    std::vector<uint8_t> output(16, 0xEE);
-    cipher.SetInputType(SourceString);
-    cipher.SetInputString("12345678");
-    cipher.OutputBuffer = output;
-    cipher.SetKey(kKey);
-    cipher.Encrypt(false);
-    EXPECT_EQ(cipher.InputLength(), 8);
-    EXPECT_EQ(output[8], 0xEE);
+TEST_F(CipherModes, TextIsPaddedWithZeroBytesToWholeBlocks) {
+    struct Case {
+        const char* text;
+        uint16_t paddedLength;
+    } cases[] = {{"12345678", 8}, {"123456789", 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<uint8_t> output(24, 0xEE);
+        cipher.SetInputType(SourceString);
+        cipher.SetInputString(c.text);
+        cipher.OutputBuffer = output;
+        cipher.SetKey(kKey);
+        cipher.Encrypt(false);
+        ASSERT_EQ(cipher.InputLength(), c.paddedLength);
+        std::vector<uint8_t> padded = Bytes(c.text);
+        padded.resize(c.paddedLength, 0);
+        std::vector<uint8_t> expected = Run(ECBMode, padded, true);
+        expected.resize(output.size(), 0xEE);  // nothing written past the padded length
+        EXPECT_EQ(output, expected);
+    }
 }
 
 TEST_F(CipherModes, EcbRepeatsEqualBlocksAndCbcDoesNot) {
@@ -99,40 +110,41 @@ struct ChainingVector : CipherModes {
     void SetUp() override {
         cipher.SetIVector(BytesAsText(FromHex("FEDCBA9876543210")));
     }
-    std::vector<uint8_t> RunWithKey(TCipherMode mode, const std::vector<uint8_t>& input, bool encrypt) {
-        return Run(mode, input, encrypt, false, BytesAsText(FromHex("0123456789ABCDEFF0E1D2C3B4A59687")));
-    }
+    const std::string key = BytesAsText(FromHex("0123456789ABCDEFF0E1D2C3B4A59687"));
     const std::vector<uint8_t> plain = FromHex("37363534333231204E6F77206973207468652074696D6520666F722000");
 };
 
-TEST_F(ChainingVector, CbcMatchesThePublishedCipherAndDeciphersWithPadding) {
-    const std::vector<uint8_t> cipherText = RunWithKey(CBCMode, plain, true);
-    EXPECT_EQ(ToHex(cipherText), "6B77B4D63006DEE605B156E27403979358DEB9E7154616D959F1652BD5FF92CC");
-    std::vector<uint8_t> padded = plain;
-    padded.resize(32, 0);
-    EXPECT_EQ(RunWithKey(CBCMode, cipherText, false), padded);
+// CBC pads the 29 bytes to 32 with zero bytes; CFB keeps their length.
+TEST_F(ChainingVector, MatchesThePublishedCipherAndDeciphersBack) {
+    struct Case {
+        TCipherMode mode;
+        const char* cipherHex;
+        size_t cipherLength;
+    } cases[] = {
+        {CBCMode, "6B77B4D63006DEE605B156E27403979358DEB9E7154616D959F1652BD5FF92CC", 32},
+        {CFBMode, "E73214A2822139CAF26ECF6D2EB9E76E3DA3DE04D1517200519D57A6C3", 29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.mode});
+        EXPECT_EQ(ToHex(ExpectRoundTrip(c.mode, plain, c.cipherLength, key)), c.cipherHex);
+    }
 }
 
-TEST_F(ChainingVector, CfbMatchesThePublishedCipherWithoutPadding) {
-    const std::vector<uint8_t> cipherText = RunWithKey(CFBMode, plain, true);
-    EXPECT_EQ(cipher.InputLength(), 29);
-    EXPECT_EQ(ToHex(cipherText), "E73214A2822139CAF26ECF6D2EB9E76E3DA3DE04D1517200519D57A6C3");
-    EXPECT_EQ(RunWithKey(CFBMode, cipherText, false), plain);
-}
-
-TEST_F(CipherModes, CfbOverThirteenBytesGivesThirteenBytesBack) {
-    cipher.SetIVector("vector!!");
-    const std::vector<uint8_t> plain = Bytes("thirteen byte");
-    const std::vector<uint8_t> cipherText = Run(CFBMode, plain, true);
-    EXPECT_EQ(cipherText.size(), 13u);
-    EXPECT_EQ(Run(CFBMode, cipherText, false), plain);
-}
-
-TEST_F(CipherModes, EcbDecipheringGivesThePlainBytesAndTheZeroPadding) {
-    const std::vector<uint8_t> plain = Bytes("eleven char");
-    std::vector<uint8_t> padded = plain;
-    padded.resize(16, 0);
-    EXPECT_EQ(Run(ECBMode, Run(ECBMode, plain, true), false), padded);
+TEST_F(CipherModes, DecipheringGivesThePlainBytesAndTheZeroPaddingOfTheMode) {
+    struct Case {
+        TCipherMode mode;
+        const char* plain;
+        size_t cipherLength;
+    } cases[] = {
+        {ECBMode, "eleven char", 16},
+        {CBCMode, "eleven char", 16},
+        {CFBMode, "thirteen byte", 13},  // CFB does not pad
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.mode});
+        cipher.SetIVector("vector!!");
+        ExpectRoundTrip(c.mode, Bytes(c.plain), c.cipherLength);
+    }
 }
 
 TEST_F(CipherModes, EmptyVectorIsMadeAtRandomFromPrintableCharactersAndKept) {
@@ -267,8 +279,8 @@ TEST(TCrypto, PaddingBeyondTheWorkBufferRaises) {
 class FileMode : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/cryptcon-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "cryptcon-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
     }
     void TearDown() override { std::filesystem::remove_all(folder); }

@@ -3,73 +3,83 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "platform/rtl/SysUtils.h"
 
 namespace {
 
-TEST(BytesToHex, WritesTheHighDigitThenTheLowDigitOfEachByte) {
-    const uint8_t bytes[] = {10, 243};
-    std::string text = "old content";
-    BytesToHex(text, 255, bytes, 2);
-    EXPECT_EQ(text, "0AF3");
+// The two writers of hexadecimal text, for tables that cover both.
+struct Writer {
+    const char* name;
+    void (*write)(std::string& destination, size_t capacity, const void* source, uint16_t count);
+};
+const Writer kBytesToHex{"BytesToHex", BytesToHex};
+const Writer kLowNibblesToHex{"LowNibblesToHex", LowNibblesToHex};
+
+TEST(HexWriters, ReplaceTheDestinationWithTheirDigits) {
+    struct Case {
+        Writer writer;
+        std::vector<uint8_t> bytes;
+        const char* text;
+    } cases[] = {
+        {kBytesToHex, {10, 243}, "0AF3"},  // the high digit, then the low digit of each byte
+        {kBytesToHex, {}, ""},
+        {kLowNibblesToHex, {58, 245}, "A5"},  // one digit per byte, from its low four bits
+        {kLowNibblesToHex, {}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = "old content";
+        c.writer.write(text, 255, c.bytes.empty() ? nullptr : c.bytes.data(), static_cast<uint16_t>(c.bytes.size()));
+        EXPECT_EQ(text, c.text) << c.writer.name << " of " << c.bytes.size() << " bytes";
+    }
 }
 
-TEST(BytesToHex, CountZeroGivesAnEmptyText) {
-    std::string text = "old";
-    BytesToHex(text, 255, nullptr, 0);
-    EXPECT_EQ(text, "");
+// 255 characters is the most any destination holds, whatever its capacity says.
+TEST(HexWriters, TextLongerThanTheCapacityRaisesAndKeepsTheDestination) {
+    struct Case {
+        Writer writer;
+        size_t capacity;
+        uint16_t count;
+        bool raises;
+    } cases[] = {
+        {kBytesToHex, 16, 8, false},       {kBytesToHex, 16, 9, true},
+        {kBytesToHex, 1000, 127, false},   {kBytesToHex, 1000, 128, true},
+        {kLowNibblesToHex, 16, 16, false}, {kLowNibblesToHex, 16, 17, true},
+        {kLowNibblesToHex, 1000, 255, false}, {kLowNibblesToHex, 1000, 256, true},
+    };
+    const std::vector<uint8_t> bytes(256);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.writer.name) + " of " + std::to_string(c.count) + " bytes into " +
+                     std::to_string(c.capacity));
+        std::string text = "keep";
+        if (c.raises) {
+            EXPECT_THROW(c.writer.write(text, c.capacity, bytes.data(), c.count), rtl::Exception);
+            EXPECT_EQ(text, "keep");
+        } else {
+            EXPECT_NO_THROW(c.writer.write(text, c.capacity, bytes.data(), c.count));
+        }
+    }
 }
 
-TEST(BytesToHex, TextLongerThanTheCapacityRaisesAndKeepsTheDestination) {
-    const std::array<uint8_t, 9> bytes{};
-    std::string text = "keep";
-    EXPECT_THROW(BytesToHex(text, 16, bytes.data(), 9), rtl::Exception);
-    EXPECT_EQ(text, "keep");
-    // 255 characters is the most any destination holds.
-    const std::array<uint8_t, 128> many{};
-    EXPECT_THROW(BytesToHex(text, 1000, many.data(), 128), rtl::Exception);
-    EXPECT_NO_THROW(BytesToHex(text, 16, bytes.data(), 8));
-}
-
-TEST(LowNibblesToHex, WritesOneDigitPerByteFromItsLowFourBits) {
-    const uint8_t bytes[] = {58, 245};
-    std::string text;
-    LowNibblesToHex(text, 255, bytes, 2);
-    EXPECT_EQ(text, "A5");
-}
-
-TEST(LowNibblesToHex, CountZeroGivesAnEmptyText) {
-    std::string text = "old";
-    LowNibblesToHex(text, 255, nullptr, 0);
-    EXPECT_EQ(text, "");
-}
-
-TEST(LowNibblesToHex, CountAboveTheCapacityRaises) {
-    const std::array<uint8_t, 17> bytes{};
-    std::string text;
-    EXPECT_THROW(LowNibblesToHex(text, 16, bytes.data(), 17), rtl::Exception);
-}
-
-TEST(HexToBytes, ReadsPairsOfEitherLetterCase) {
-    std::array<uint8_t, 4> upper{}, lower{};
-    HexToBytes("0AF3c5", upper.data(), upper.size());
-    HexToBytes("0af3C5", lower.data(), lower.size());
-    EXPECT_EQ(upper, (std::array<uint8_t, 4>{0x0A, 0xF3, 0xC5, 0x00}));
-    EXPECT_EQ(lower, upper);
-}
-
-TEST(HexToBytes, EmptyOrSingleCharacterTextStoresNothing) {
-    std::array<uint8_t, 2> bytes{7, 7};
-    HexToBytes("", bytes.data(), bytes.size());
-    HexToBytes("F", bytes.data(), bytes.size());
-    EXPECT_EQ(bytes, (std::array<uint8_t, 2>{7, 7}));
-}
-
-TEST(HexToBytes, IgnoresAnUnpairedLastCharacter) {
-    std::array<uint8_t, 2> bytes{7, 7};
-    HexToBytes("ABC", bytes.data(), bytes.size());
-    EXPECT_EQ(bytes, (std::array<uint8_t, 2>{0xAB, 7}));
+// Bytes the text does not reach keep their value.
+TEST(HexToBytes, StoresOneBytePerPairOfEitherLetterCase) {
+    struct Case {
+        const char* text;
+        std::array<uint8_t, 4> bytes;
+    } cases[] = {
+        {"0AF3c5", {0x0A, 0xF3, 0xC5, 7}},
+        {"0af3C5", {0x0A, 0xF3, 0xC5, 7}},
+        {"ABC", {0xAB, 7, 7, 7}},  // an unpaired last character is ignored
+        {"F", {7, 7, 7, 7}},
+        {"", {7, 7, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        std::array<uint8_t, 4> bytes{7, 7, 7, 7};
+        HexToBytes(c.text, bytes.data(), bytes.size());
+        EXPECT_EQ(bytes, c.bytes) << '"' << c.text << '"';
+    }
 }
 
 TEST(HexToBytes, GivesBackTheBytesOfBytesToHex) {

@@ -36,9 +36,14 @@ TEST(ProcessorTest, ClassNames) {
     const char* names[] = {"8086", "80286", "386", "486", "Pentium", "P5", "P14"};
     for (int cpuClass = 0; cpuClass < 6; ++cpuClass) EXPECT_EQ(CPUClassName(cpuClass), names[cpuClass]);
     EXPECT_EQ(CPUClassName(14), "P14");
-    // Any processor this runs on has the identification instruction.
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Only the x86 build probes the flags register; elsewhere the class is fixed.
+TEST(ProcessorTest, FlagProbesFindTheIdentificationInstructionOfThisProcessor) {
     EXPECT_GE(GetCPUClass(), 4);
 }
+#endif
 
 class SystemInfoTest : public componenttest::ComponentTest {};
 

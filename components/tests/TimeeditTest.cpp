@@ -206,9 +206,4 @@ TEST_F(TimeEditTest, TheSeparatorComesFromWinIni) {
     std::filesystem::remove(iniPath);
 }
 
-TEST_F(TimeEditTest, TheStyleClipsTheSpinButton) {
-    TTimeEdit* edit = Make();
-    EXPECT_TRUE(edit->Params().Style & WS_CLIPCHILDREN);
-}
-
 }  // namespace

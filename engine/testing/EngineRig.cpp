@@ -58,7 +58,7 @@ TEngineRig::TEngineRig(const std::string& folder) {
 
     ReloadDictionary();
 
-    Processor = new engine::TRad_AUTH_REQ(Owner.get());
+    Processor = new TProcessorUnderTest(Owner.get());
     Processor->UserDB = UserTable;
     Processor->NASDB = NASTable;
     Processor->ErrorDefDB = ErrorDefTable;

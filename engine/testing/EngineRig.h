@@ -18,6 +18,27 @@ namespace radtest {
 
 enum TReplyKind { rkAccept, rkReject, rkChallenge };
 
+// The processor as the console sees it, with the steps of its road that the
+// tests check and the benchmarks time one by one.
+class TProcessorUnderTest : public engine::TRad_AUTH_REQ {
+public:
+    using TRad_AUTH_REQ::TRad_AUTH_REQ;
+    using TRad_AUTH_REQ::BuildAccessReject;
+    using TRad_AUTH_REQ::CheckAtts;
+    using TRad_AUTH_REQ::CheckAttack;
+    using TRad_AUTH_REQ::DecryptStoredPassword;
+    using TRad_AUTH_REQ::DumpPacketHex;
+    using TRad_AUTH_REQ::FindUser;
+    using TRad_AUTH_REQ::LastAttackCheck;
+    using TRad_AUTH_REQ::LookupNAS;
+    using TRad_AUTH_REQ::ParseAttributes;
+    using TRad_AUTH_REQ::PasswordHash;
+    using TRad_AUTH_REQ::ProxyState;
+    using TRad_AUTH_REQ::ReplyAtts;
+    using TRad_AUTH_REQ::RequestAtts;
+    using TRad_AUTH_REQ::RequestAuthenticator;
+};
+
 struct TReply {
     TReplyKind kind;
     Bytes bytes;
@@ -85,7 +106,7 @@ public:
     engine::TAttDefHead Dictionary;
     engine::TGroups Groups{true};
     rtl::TStringList DebugLines;
-    engine::TRad_AUTH_REQ* Processor;
+    TProcessorUnderTest* Processor;
 
     std::vector<TReply> Replies;
     std::vector<int16_t> SilentCodes;

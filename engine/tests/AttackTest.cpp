@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "engine/tests/TokenTestFixture.h"
-#include "tests/tacacs/TacacsPacket.h"
+#include "engine/testing/TacacsPacket.h"
 
 namespace {
 

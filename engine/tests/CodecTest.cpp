@@ -21,7 +21,7 @@ protected:
         rig.Processor->SetRecvIPAddress(HostOrderAddress("127.0.0.1"));
         rig.Processor->AttDefList = rig.Dictionary.get();
         rig.Processor->RequestAtts.Empty();
-        rig.Processor->ParseAttributes(packet.data() + 20, static_cast<int16_t>(packet.size() - 20), "0");
+        rig.Processor->ParseAttributes(std::span<const uint8_t>(packet).subspan(20), "0");
         rig.Processor->RequestAtts.Iterate([&](auto&, engine::TAttValueItem& item, void*) {
             parsed.push_back(std::to_string(item.Number) + "/" + item.Vendor);
             return true;
@@ -117,23 +117,27 @@ TEST_F(CodecTest, ProxyStateIsEchoedOnceAndLeavesTheRequestList) {
 // The attribute editor can give Proxy-State another type: its value goes back
 // as the bytes received all the same.
 TEST_F(CodecTest, ProxyStateIsEchoedAsReceivedWhateverItsDictionaryType) {
-    rig.SetAttDefType(33, "0", "integer");
-    TRequestBuilder request = PapRequest("alice", "pw");
-    request.Add(33, Bytes{0, 0, 0, 0xFF});
-    const TReply* reply = rig.Send(request.Build());
-    ASSERT_NE(reply, nullptr);
-    ASSERT_EQ(reply->kind, rkAccept);
-    EXPECT_EQ(reply->bytes.size(), 38u + 6u);
-    EXPECT_EQ(FindAttribute(reply->bytes, 33), (Bytes{0, 0, 0, 0xFF}));
-    EXPECT_TRUE(ResponseAuthenticatorValid(reply->bytes, request.RequestAuthenticator(), kSecret));
+    for (const char* type : {"integer", "ipaddr", "date"}) {
+        rig.SetAttDefType(33, "0", type);
+        for (const Bytes& proxyState : {Bytes{0, 0, 0, 0xFF}, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 0}}) {
+            TRequestBuilder request = PapRequest("alice", "pw");
+            request.Add(33, proxyState);
+            const TReply* reply = rig.Send(request.Build());
+            ASSERT_NE(reply, nullptr) << type;
+            ASSERT_EQ(reply->kind, rkAccept) << type;
+            EXPECT_EQ(reply->bytes.size(), 38u + 2u + proxyState.size()) << type;
+            EXPECT_EQ(FindAttribute(reply->bytes, 33), proxyState) << type;
+            EXPECT_TRUE(ResponseAuthenticatorValid(reply->bytes, request.RequestAuthenticator(), kSecret));
+        }
+    }
 }
 
 // No attribute's one-byte length can wrap: a value over 253 bytes is refused.
 TEST_F(CodecTest, AttributeWriterRefusesAValueLongerThan253Bytes) {
     rig.Processor->ProxyState = std::string(254, 'p');
-    uint8_t buffer[engine::kReplyBufferSize] = {};
-    int16_t length = 0;
-    EXPECT_THROW(rig.Processor->BuildAccessReject("x", buffer, length), engine::ERadiusError);
+    engine::TReplyBuffer buffer{};
+    engine::TReplyWriter reply(buffer);
+    EXPECT_THROW(rig.Processor->BuildAccessReject("x", reply), engine::ERadiusError);
 }
 
 TEST_F(CodecTest, AcceptWithoutAttributesIsHeaderAndMessageAuthenticatorOnly) {

@@ -47,6 +47,25 @@ protected:
         return false;
     }
 
+    // A column of a table's last row.
+    static int LastRowInt(db::TTable& table, const char* field) {
+        table.Refresh();
+        table.Last();
+        return table.FieldByName(field).AsInteger();
+    }
+    static std::string LastRowText(db::TTable& table, const char* field) {
+        table.Refresh();
+        table.Last();
+        return table.FieldByName(field).AsString();
+    }
+
+    // The last error row logged for the last request: its code and ERRDEF.DB's text.
+    void ExpectErrorRow(int code, const std::string& text) {
+        EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "ErrorID"), code);
+        EXPECT_EQ(LastRowText(*rig.ErrorLogTable, "ErrorStr"), text);
+        EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "RequestID"), rig.Processor->RequestID);
+    }
+
     static constexpr const char* kSecret = "s3cret";
     radtest::TEngineRig rig;
 

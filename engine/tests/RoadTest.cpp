@@ -6,22 +6,6 @@
 
 using namespace radtest;
 
-namespace {
-
-int LastRowInt(db::TTable& table, const char* field) {
-    table.Refresh();
-    table.Last();
-    return table.FieldByName(field).AsInteger();
-}
-
-std::string LastRowText(db::TTable& table, const char* field) {
-    table.Refresh();
-    table.Last();
-    return table.FieldByName(field).AsString();
-}
-
-}  // namespace
-
 TEST_F(EngineTest, CopyWithinFiveSecondsIsIgnoredAndLaterOneIsNew) {
     AddPapUser("alice", "pw");
     const Bytes request = PapRequest("alice", "pw").Build();
@@ -158,7 +142,8 @@ TEST_F(EngineTest, EveryReplyCarriesMessageAuthenticatorFirst) {
 }
 
 // Each engine error: its Reply-Message, and the error row with ERRDEF.DB's
-// text for the code, whatever message the error carried.
+// text for the code, whatever message the error carried. The errors of the
+// logon windows and limits are checked with those (UserAttsTest.cpp).
 TEST_F(EngineTest, ErrorsAreAnsweredWithTheirMessageAndLoggedWithTheTableText) {
     struct TCase {
         const char* user;
@@ -175,14 +160,6 @@ TEST_F(EngineTest, ErrorsAreAnsweredWithTheirMessageAndLoggedWithTheTableText) {
          "Client did not send all required attributes."},
         {"badrow", "pw", 1007, "Database read error, try alternate server.",
          "Database read error, try alternate server."},
-        {"badfrom", "pw", 1035, "Attribute \"INVALID-FROM\" has bad value in DB, Inform Administrator.",
-         "Bad Attribute Value in Database, Inform Administrator."},
-        {"nightonly", "pw", 1036, "You are NOT permitted to logon at this time.",
-         "You are NOT permitted to logon at this time."},
-        {"notries", "pw", 1039, "Logon Attempts restricted, but Missing \"Tries\" attribute in DB",
-         "Logon Attempts restricted, but Missing \"Tries\" attribute in DB"},
-        {"forgood", "pw", 1038, "You have exceeded the max number of logon attempts.  Access denied Indefinately",
-         "You have exceeded the max number of logon attempts.  Access denied"},
     };
     AddPapUser("alice", "pw");
     rig.AddUser("nopass");
@@ -190,16 +167,6 @@ TEST_F(EngineTest, ErrorsAreAnsweredWithTheirMessageAndLoggedWithTheTableText) {
     rig.AddUserAtt("needsnas", 4, "0", "10.0.0.1", true);
     AddPapUser("badrow", "pw");
     rig.AddUserRow("badrow", 9999, "x", true);
-    AddPapUser("badfrom", "pw");
-    rig.AddUserAtt("badfrom", 63, "1609", "noon", true);
-    AddPapUser("nightonly", "pw");
-    rig.AddUserAtt("nightonly", 63, "1609", "6:00", true);
-    rig.AddUserAtt("nightonly", 64, "1609", "22:00", true);
-    AddPapUser("notries", "pw");
-    rig.AddUserAtt("notries", 65, "1609", "3", true);
-    AddPapUser("forgood", "pw");
-    rig.AddUserAtt("forgood", 65, "1609", "1", true);
-    rig.AddUserAtt("forgood", 66, "1609", "1", true);
     for (const TCase& c : cases) {
         const TReply* reply = SendPap(c.user, c.password);
         EXPECT_EQ(ReplyMessage(reply), std::string(c.message) + "\r\n") << c.user;
@@ -312,7 +279,7 @@ TEST_F(EngineTest, HexDumpWritesLinesOf254Characters) {
     for (const TCase& c : cases) {
         rig.DebugLines.Clear();
         const Bytes packet(c.length, 0xAB);
-        rig.Processor->DumpPacketHex(packet.data(), c.length);
+        rig.Processor->DumpPacketHex(packet);
         if (c.lines.empty()) {
             ASSERT_EQ(rig.DebugLines.Count(), 1);
             EXPECT_EQ(rig.DebugLines.Get(0), "Packet Too Long to Debug");
@@ -326,14 +293,14 @@ TEST_F(EngineTest, HexDumpWritesLinesOf254Characters) {
 
 TEST_F(EngineTest, BlockedListLoadsOneAddressALineAndAMissingFileLeavesItEmpty) {
     const std::string path = rig.Folder + "/blockip.txt";
-    rig.Processor->LoadBlockedIPList(path);
+    engine::LoadBlockedIPList(rig.Processor->BlockedIPList, path);
     EXPECT_EQ(rig.Processor->BlockedIPList.Count(), 0);
     {
         FILE* file = fopen(path.c_str(), "w");
         fputs("10.1.2.3\r\n127.0.0.1\r\n", file);
         fclose(file);
     }
-    rig.Processor->LoadBlockedIPList(path);
+    engine::LoadBlockedIPList(rig.Processor->BlockedIPList, path);
     EXPECT_EQ(rig.Processor->BlockedIPList.Count(), 2);
     AddPapUser("alice", "pw");
     EXPECT_EQ(SendPap("alice", "pw"), nullptr);

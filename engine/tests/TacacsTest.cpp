@@ -4,11 +4,14 @@
 #include <limits>
 
 #include "engine/tests/TokenTestFixture.h"
-#include "tests/tacacs/TacacsPacket.h"
+#include "engine/testing/TacacsPacket.h"
+#include "platform/rtl/testing/OutsideTool.h"
 
 namespace {
 
 using namespace tokentest;
+using tacacs::kVersionExtended;
+using tacacs::kVersionMinor;
 using tacacs::Reply;
 using tacacs::Request;
 
@@ -26,7 +29,7 @@ protected:
 
     Request Extended(uint8_t type, const std::string& user = "alice", const std::string& password = "secret") {
         Request request;
-        request.version = tacacs::VersionExtended;
+        request.version = tacacs::kVersionExtended;
         request.type = type;
         request.nonce = nextNonce_++;
         request.user = user;
@@ -76,7 +79,7 @@ TEST_F(Tacacs, OldLoginAnswersInSixBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.password);
         Request request;
-        request.version = tacacs::VersionOld;
+        request.version = tacacs::kVersionOld;
         request.nonce = nextNonce_++;
         request.user = "alice";
         request.password = c.password;
@@ -131,7 +134,7 @@ TEST_F(Tacacs, EveryExtendedRequestTypeIsAnsweredAsTabled) {
         EXPECT_EQ(reply->kind, c.kind);
         ASSERT_EQ(reply->bytes.size(), 26u);
         Reply parsed = Parse(*reply);
-        EXPECT_EQ(parsed.version, 0x80);
+        EXPECT_EQ(parsed.version, kVersionExtended);
         EXPECT_EQ(parsed.type, 2);
         EXPECT_EQ(parsed.nonce, request.nonce);
         EXPECT_EQ(parsed.response, c.response);
@@ -147,7 +150,7 @@ TEST_F(Tacacs, EveryExtendedRequestTypeIsAnsweredAsTabled) {
 
 TEST_F(Tacacs, UnsupportedVersionIsRejectedInTheExtendedForm) {
     Request request = Extended(tacacs::Login);
-    request.version = 0x82;
+    request.version = tacacs::kVersionUnsupported;
     auto reply = Exchange(request);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->kind, ReplyKind::Reject);
@@ -209,9 +212,9 @@ TEST_F(Tacacs, EnableAuthenticatesTheEnableUserOfTheLevel) {
         const char* password;
         uint8_t response;
     } cases[] = {
-        {0x81, 5, "five", 1},      {0x81, 5, "plain", 2}, {0x81, 14, "fourteen", 1},
-        {0x81, 0, "plain", 1},     {0x81, 15, "plain", 1}, {0x80, 5, "plain", 1},
-        {0x80, 5, "five", 2},
+        {kVersionMinor, 5, "five", 1},      {kVersionMinor, 5, "plain", 2}, {kVersionMinor, 14, "fourteen", 1},
+        {kVersionMinor, 0, "plain", 1},     {kVersionMinor, 15, "plain", 1}, {kVersionExtended, 5, "plain", 1},
+        {kVersionExtended, 5, "five", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.version) + " level " + std::to_string(c.levelByte24) +
@@ -240,17 +243,17 @@ TEST_F(Tacacs, DebugLinesNameEachRequestAndNoPassword) {
         uint32_t result2;
         std::vector<std::string> lines;
     } cases[] = {
-        {0x80, tacacs::Login, 0, {"TACACS Request(Extended)", "xlogin port: 513, line: 1027, address: 127.0.0.1"}},
-        {0x80, tacacs::SlipAddr, 0x40000000, {"xlogin: Slip address request, routing."}},
-        {0x80, tacacs::SlipAddr, 0xBF000000, {"xlogin: Slip address request, not routing."}},
-        {0x80, tacacs::Connect, 0, {"xconnect user alice port: 513, line: 1027, address: 10.0.0.1"}},
-        {0x80, tacacs::Enable, 0,
+        {kVersionExtended, tacacs::Login, 0, {"TACACS Request(Extended)", "xlogin port: 513, line: 1027, address: 127.0.0.1"}},
+        {kVersionExtended, tacacs::SlipAddr, 0x40000000, {"xlogin: Slip address request, routing."}},
+        {kVersionExtended, tacacs::SlipAddr, 0xBF000000, {"xlogin: Slip address request, not routing."}},
+        {kVersionExtended, tacacs::Connect, 0, {"xconnect user alice port: 513, line: 1027, address: 10.0.0.1"}},
+        {kVersionExtended, tacacs::Enable, 0,
          {"Tacacs xenable request", "xenable user $enable$ port: 513, line: 1027, address: 127.0.0.1"}},
-        {0x81, tacacs::Enable, 0, {"TACACS Request(Extended, with Minor)", "Tacacs xenable-new request"}},
-        {0x80, tacacs::Logout, 0, {"xlogoff user alice port: 513, line: 1027, address: 127.0.0.1"}},
-        {0x80, tacacs::Reload, 0, {"xreload user alice port: 513, line: 1027, address: 127.0.0.1"}},
-        {0x81, tacacs::SlipOn, 0, {"xslipon user alice port: 513, line: 1027, address: 127.0.0.1"}},
-        {0x80, tacacs::SlipOff, 0, {"xslipoff user alice port: 513, line: 1027, address: 127.0.0.1"}},
+        {kVersionMinor, tacacs::Enable, 0, {"TACACS Request(Extended, with Minor)", "Tacacs xenable-new request"}},
+        {kVersionExtended, tacacs::Logout, 0, {"xlogoff user alice port: 513, line: 1027, address: 127.0.0.1"}},
+        {kVersionExtended, tacacs::Reload, 0, {"xreload user alice port: 513, line: 1027, address: 127.0.0.1"}},
+        {kVersionMinor, tacacs::SlipOn, 0, {"xslipon user alice port: 513, line: 1027, address: 127.0.0.1"}},
+        {kVersionExtended, tacacs::SlipOff, 0, {"xslipoff user alice port: 513, line: 1027, address: 127.0.0.1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.version) + " type " + std::to_string(c.type));
@@ -278,7 +281,7 @@ TEST_F(Tacacs, DebugLinesNameEachRequestAndNoPassword) {
 TEST_F(Tacacs, EnableWithoutItsEnableUserIsRejected) {
     processor->Debugging = true;
     Request request = Extended(tacacs::Enable, "alice", "x");
-    request.version = 0x81;
+    request.version = kVersionMinor;
     request.result3 = 7 << 8;
     auto reply = Exchange(request);
     ASSERT_TRUE(reply);
@@ -300,10 +303,10 @@ TEST_F(Tacacs, SlipOnCarriesTheUsersAddressesWithTheMinorVersion) {
         uint8_t response, reason;
         uint32_t address1, address2;
     } cases[] = {
-        {0x81, "slip1", 34, 1, 0, 0x0A000001, 0},
-        {0x81, "slip2", 34, 1, 0, 0x0A000001, 0xC0A80102},
-        {0x81, "alice", 26, 1, 0, 0, 0},
-        {0x80, "slip1", 26, 2, 9, 0, 0},
+        {kVersionMinor, "slip1", 34, 1, 0, 0x0A000001, 0},
+        {kVersionMinor, "slip2", 34, 1, 0, 0x0A000001, 0xC0A80102},
+        {kVersionMinor, "alice", 26, 1, 0, 0, 0},
+        {kVersionExtended, "slip1", 26, 2, 9, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " version " + std::to_string(c.version));
@@ -387,7 +390,7 @@ TEST_F(Tacacs, UnknownOrBlockedSourcesLearnNothingAboutUsers) {
 }
 
 TEST_F(Tacacs, ResponseOnlyTokenIsCheckedWithoutChallenge) {
-    if (!HaveOathtool()) GTEST_SKIP() << "oathtool is not installed";
+    if (!radtest::HaveOathtool()) return rtl::testing::MissingTool("oathtool");
     AddUser("tok");
     AddPrivate("tok", engine::pvTokenDESKey, "0123456789ABCDEF");
     AddPrivate("tok", engine::pvTokenType, "9");
@@ -433,7 +436,7 @@ TEST_F(Tacacs, DatagramsOutsideTheirBoundsAreDropped) {
     Request nameTakesThePassword = Extended(tacacs::Login, "ali", "secret");
     nameTakesThePassword.userLen = 9;
     Request oldNamePastTheEnd;
-    oldNamePastTheEnd.version = tacacs::VersionOld;
+    oldNamePastTheEnd.version = tacacs::kVersionOld;
     oldNamePastTheEnd.user = "alice";
     oldNamePastTheEnd.password = "secret";
     oldNamePastTheEnd.userLen = 12;
@@ -446,7 +449,7 @@ TEST_F(Tacacs, DatagramsOutsideTheirBoundsAreDropped) {
         tacacs::BuildRequest(nameTakesThePassword),
         tacacs::BuildRequest(oldNamePastTheEnd),
     };
-    dropped[3][0] = 0x80;
+    dropped[3][0] = kVersionExtended;
     for (const auto& bytes : dropped) {
         SCOPED_TRACE(bytes.size());
         EXPECT_FALSE(ExchangeBytes(bytes));

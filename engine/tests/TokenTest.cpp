@@ -6,6 +6,7 @@
 
 #include "ciphers/Descrypt.h"
 #include "engine/tests/TokenTestFixture.h"
+#include "platform/rtl/testing/OutsideTool.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ protected:
 };
 
 TEST_F(TokenFlow, EveryTokenTypeIsChallengedAndAnswered) {
-    const bool haveOathtool = HaveOathtool();
+    const bool haveOathtool = OathtoolReady();
     for (int type = 0; type <= 11; ++type) {
         SCOPED_TRACE("token type " + std::to_string(type));
         const std::string user = "token" + std::to_string(type);
@@ -135,7 +136,7 @@ TEST_F(TokenFlow, EveryTokenTypeIsChallengedAndAnswered) {
 }
 
 TEST_F(TokenFlow, ResponseOnlyTokensAcceptTheNextFifteenStepsOnly) {
-    if (!HaveOathtool()) GTEST_SKIP() << "oathtool is not installed";
+    if (!radtest::HaveOathtool()) return rtl::testing::MissingTool("oathtool");
     for (int type : {9, 11}) {
         SCOPED_TRACE("token type " + std::to_string(type));
         const std::string user = "only" + std::to_string(type);
@@ -164,7 +165,7 @@ TEST_F(TokenFlow, ResponseOnlyTokensAcceptTheNextFifteenStepsOnly) {
 }
 
 TEST_F(TokenFlow, StatesKeysAndDisplayCodesAreNormalisedBeforeTheStep) {
-    if (!HaveOathtool()) GTEST_SKIP() << "oathtool is not installed";
+    if (!radtest::HaveOathtool()) return rtl::testing::MissingTool("oathtool");
     struct Case {
         const char* name;
         int type;

@@ -6,15 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/Authcomp.h"
 #include "engine/testing/EngineRig.h"
+#include "engine/testing/Oathtool.h"
 #include "engine/testing/RadiusPacket.h"
 #include "platform/db/DBTables.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/testing/OutsideTool.h"
 
 namespace tokentest {
 
@@ -22,21 +23,15 @@ using engine::PrivateVendorID;
 using engine::StandardVendorID;
 using radtest::HostOrderAddress;
 
-// The one-time value that oathtool gives for a hexadecimal key and a count,
-// or "" when oathtool is missing.
-inline std::string Oathtool(const std::string& hexKey, uint64_t counter, int digits = 8) {
-    std::string command = "oathtool --hotp -d " + std::to_string(digits) + " -c " + std::to_string(counter) +
-                          " " + hexKey + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "";
-    char line[64] = {};
-    std::string out = fgets(line, sizeof line, pipe) ? line : "";
-    pclose(pipe);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
+using radtest::Oathtool;
 
-inline bool HaveOathtool() { return Oathtool("00", 0, 6).size() == 6; }
+// False when oathtool is missing: the test checks what it can without it, and
+// under CI=true (where ./test has installed it) it has failed.
+inline bool OathtoolReady() {
+    if (radtest::HaveOathtool()) return true;
+    if (rtl::testing::UnderCi()) ADD_FAILURE() << "oathtool is not installed";
+    return false;
+}
 
 // The rig's reply kinds under the names the tests use.
 struct ReplyKind {
@@ -157,7 +152,7 @@ protected:
 
     radtest::TEngineRig rig;
     const std::string& folder_ = rig.DbFolder;
-    engine::TRad_AUTH_REQ* const processor = rig.Processor;
+    radtest::TProcessorUnderTest* const processor = rig.Processor;
     db::TTable* const attacks = rig.AttackTable;
     db::TTable* const attackEvents = rig.AllAttackTable;
     rtl::TStringList& debugLines = rig.DebugLines;

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/rtl/testing/FreePort.h"
+
 using namespace winsock;
 
 namespace {
@@ -20,14 +22,12 @@ TUdpLoop::TUdpLoop(radtest::TEngineRig& rig, TEntry entry) : rig_(rig), entry_(e
     WSADATA data{};
     if (WSAStartup(MAKEWORD(1, 1), &data) != 0) throw std::runtime_error("cannot start the sockets layer");
     socket_ = socket(AF_INET, SOCK_DGRAM, 0);
-    // The layer names no bound port, so the loop takes the first free one.
+    // The layer names no bound port, so the loop binds one the system calls free.
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = inet_addr("127.0.0.1");
-    for (uint16_t candidate = 30000 + (getpid() % 1000) * 10; port_ == 0 && candidate < 65000; ++candidate) {
-        address.sin_port = htons(candidate);
-        if (bind(socket_, AsAddress(address), sizeof address) == 0) port_ = candidate;
-    }
+    address.sin_port = htons(rtl::testing::FreeUdpPort());
+    if (bind(socket_, AsAddress(address), sizeof address) == 0) port_ = ntohs(address.sin_port);
     uint32_t nonBlocking = 1;
     if (port_ == 0 || ioctlsocket(socket_, FIONBIO, &nonBlocking) != 0) {
         throw std::runtime_error("cannot bind a UDP socket on 127.0.0.1");

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/rtl/testing/OutsideTool.h"
 #include "tests/loop/UdpLoop.h"
 
 using radtest::TEngineRig;
@@ -36,7 +37,7 @@ protected:
 }  // namespace
 
 TEST_F(RealClientTest, RadclientPapAcceptAndReject) {
-    if (!Installed("radclient")) GTEST_SKIP() << "radclient is not installed";
+    if (!Installed("radclient")) return rtl::testing::MissingTool("radclient");
     const std::string accept = loop.RunClient(
         "echo 'User-Name = alice, User-Password = alice-pw' | radclient -x -r 1 -t 3 " + Target() +
         " auth testing123");
@@ -51,7 +52,7 @@ TEST_F(RealClientTest, RadclientPapAcceptAndReject) {
 }
 
 TEST_F(RealClientTest, RadclientChapAccept) {
-    if (!Installed("radclient")) GTEST_SKIP() << "radclient is not installed";
+    if (!Installed("radclient")) return rtl::testing::MissingTool("radclient");
     const std::string accept = loop.RunClient(
         "echo 'User-Name = bob, CHAP-Password = bob-chap' | radclient -x -r 1 -t 3 " + Target() +
         " auth testing123");
@@ -59,7 +60,7 @@ TEST_F(RealClientTest, RadclientChapAccept) {
 }
 
 TEST_F(RealClientTest, RadtestPapAndChap) {
-    if (!Installed("radtest")) GTEST_SKIP() << "radtest is not installed";
+    if (!Installed("radtest")) return rtl::testing::MissingTool("radtest");
     const std::string pap = loop.RunClient("radtest -t pap alice alice-pw " + Target() + " 0 testing123");
     EXPECT_NE(pap.find("Received Access-Accept"), std::string::npos) << pap;
     const std::string chap = loop.RunClient("radtest -t chap bob bob-chap " + Target() + " 0 testing123");
@@ -70,7 +71,7 @@ TEST_F(RealClientTest, RadtestPapAndChap) {
 
 TEST_F(RealClientTest, PyradPapWithVendorAttribute) {
     if (std::system("/usr/bin/python3 -c 'import pyrad' >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "python3-pyrad is not installed";
+        return rtl::testing::MissingTool("python3-pyrad");
     }
     const std::string dictionary = rig.Folder + "/pyrad.dictionary";
     std::ofstream(dictionary) << "ATTRIBUTE User-Name 1 string\n"

@@ -1,4 +1,4 @@
-#include "tests/tacacs/TacacsPacket.h"
+#include "engine/testing/TacacsPacket.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ using namespace tacacs;
 
 TEST(TacacsClientPacket, OldRequestIsHeaderThenUserThenPassword) {
     Request request;
-    request.version = VersionOld;
+    request.version = kVersionOld;
     request.type = Login;
     request.nonce = 0x1234;
     request.user = "bob";
@@ -19,7 +19,7 @@ TEST(TacacsClientPacket, OldRequestIsHeaderThenUserThenPassword) {
 
 TEST(TacacsClientPacket, ExtendedRequestPutsEveryFieldAtItsOffset) {
     Request request;
-    request.version = VersionMinor;
+    request.version = kVersionMinor;
     request.type = Enable;
     request.nonce = 0xBEEF;
     request.user = "al";
@@ -43,7 +43,7 @@ TEST(TacacsClientPacket, LengthFieldsCanLieAboutTheData) {
     request.userLen = 200;
     request.passwordLen = 0;
     std::vector<uint8_t> bytes = BuildExtendedRequest(request);
-    EXPECT_EQ(bytes.size(), ExtendedHeaderSize + 1);
+    EXPECT_EQ(bytes.size(), kExtendedHeaderSize + 1);
     EXPECT_EQ(bytes[4], 200);
     EXPECT_EQ(bytes[5], 0);
 }
@@ -54,11 +54,11 @@ TEST(TacacsClientPacket, RepliesAreReadByTheirLength) {
     EXPECT_TRUE(oldReply.valid);
     EXPECT_FALSE(oldReply.extended);
     EXPECT_EQ(oldReply.nonce, 0x1234);
-    EXPECT_EQ(oldReply.response, ResponseRejected);
-    EXPECT_EQ(oldReply.reason, ReasonDenied);
+    EXPECT_EQ(oldReply.response, kResponseRejected);
+    EXPECT_EQ(oldReply.reason, kReasonDenied);
 
     Request request;
-    request.version = VersionMinor;
+    request.version = kVersionMinor;
     request.result3 = 5;
     request.password = "12345678";  // room for the two addresses
     request.passwordLen = 8;

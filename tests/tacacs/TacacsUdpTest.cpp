@@ -6,7 +6,7 @@
 #include "engine/testing/EngineRig.h"
 #include "platform/rtl/DateTime.h"
 #include "tests/loop/UdpLoop.h"
-#include "tests/tacacs/TacacsPacket.h"
+#include "engine/testing/TacacsPacket.h"
 #include "tests/tacacs/UdpClient.h"
 
 namespace {
@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(TacacsOverUdp, EveryRequestTypeIsAnsweredToTheClient) {
-    Request enable = Make(VersionMinor, Enable, "five");
+    Request enable = Make(kVersionMinor, Enable, "five");
     enable.result3 = 5 << 8;
     struct Case {
         const char* name;
@@ -63,23 +63,23 @@ TEST_F(TacacsOverUdp, EveryRequestTypeIsAnsweredToTheClient) {
         uint8_t response;
         uint8_t reason;
     } cases[] = {
-        {"old login", Make(VersionOld, Login), 6, ResponseAccepted, ReasonNone},
-        {"old login, wrong password", Make(VersionOld, Login, "x"), 6, ResponseRejected, ReasonDenied},
-        {"login", Make(VersionExtended, Login), 26, ResponseAccepted, ReasonNone},
-        {"login, wrong password", Make(VersionExtended, Login, "x"), 26, ResponseRejected, ReasonDenied},
-        {"answer", Make(VersionExtended, Answer), 26, ResponseRejected, ReasonDenied},
-        {"change", Make(VersionExtended, Change), 26, ResponseRejected, ReasonDenied},
-        {"follow", Make(VersionExtended, Follow), 26, ResponseRejected, ReasonDenied},
-        {"connect", Make(VersionExtended, Connect), 26, ResponseAccepted, ReasonNone},
-        {"enable level 5", enable, 26, ResponseAccepted, ReasonNone},
-        {"logout", Make(VersionExtended, Logout), 26, ResponseAccepted, ReasonNone},
-        {"reload", Make(VersionExtended, Reload), 26, ResponseAccepted, ReasonNone},
-        {"slipon 0x80 with a name", Make(VersionExtended, SlipOn), 26, ResponseRejected, ReasonSlipRefused},
-        {"slipon 0x81", Make(VersionMinor, SlipOn), 34, ResponseAccepted, ReasonNone},
-        {"slipoff", Make(VersionExtended, SlipOff), 26, ResponseAccepted, ReasonNone},
-        {"slipaddr", Make(VersionMinor, SlipAddr), 26, ResponseAccepted, ReasonNone},
-        {"type 12", Make(VersionExtended, 12), 26, ResponseRejected, ReasonDenied},
-        {"version 0x82", Make(0x82, Login), 26, ResponseRejected, ReasonDenied},
+        {"old login", Make(kVersionOld, Login), 6, kResponseAccepted, kReasonNone},
+        {"old login, wrong password", Make(kVersionOld, Login, "x"), 6, kResponseRejected, kReasonDenied},
+        {"login", Make(kVersionExtended, Login), 26, kResponseAccepted, kReasonNone},
+        {"login, wrong password", Make(kVersionExtended, Login, "x"), 26, kResponseRejected, kReasonDenied},
+        {"answer", Make(kVersionExtended, Answer), 26, kResponseRejected, kReasonDenied},
+        {"change", Make(kVersionExtended, Change), 26, kResponseRejected, kReasonDenied},
+        {"follow", Make(kVersionExtended, Follow), 26, kResponseRejected, kReasonDenied},
+        {"connect", Make(kVersionExtended, Connect), 26, kResponseAccepted, kReasonNone},
+        {"enable level 5", enable, 26, kResponseAccepted, kReasonNone},
+        {"logout", Make(kVersionExtended, Logout), 26, kResponseAccepted, kReasonNone},
+        {"reload", Make(kVersionExtended, Reload), 26, kResponseAccepted, kReasonNone},
+        {"slipon 0x80 with a name", Make(kVersionExtended, SlipOn), 26, kResponseRejected, kReasonSlipRefused},
+        {"slipon 0x81", Make(kVersionMinor, SlipOn), 34, kResponseAccepted, kReasonNone},
+        {"slipoff", Make(kVersionExtended, SlipOff), 26, kResponseAccepted, kReasonNone},
+        {"slipaddr", Make(kVersionMinor, SlipAddr), 26, kResponseAccepted, kReasonNone},
+        {"type 12", Make(kVersionExtended, 12), 26, kResponseRejected, kReasonDenied},
+        {"version 0x82", Make(kVersionUnsupported, Login), 26, kResponseRejected, kReasonDenied},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,14 +93,14 @@ TEST_F(TacacsOverUdp, EveryRequestTypeIsAnsweredToTheClient) {
         if (c.length == 34) {
             EXPECT_EQ(reply->slipAddress1, 0x0A000001u);
         }
-        if (c.length == 26 && c.request.type == Login && c.response == ResponseAccepted) {
+        if (c.length == 26 && c.request.type == Login && c.response == kResponseAccepted) {
             EXPECT_EQ(reply->result1, 7u);
         }
     }
 }
 
 TEST_F(TacacsOverUdp, DuplicateDatagramGetsNoAnswer) {
-    Request request = Make(VersionExtended, Login);
+    Request request = Make(kVersionExtended, Login);
     request.nonce = 77;
     std::vector<uint8_t> bytes = BuildRequest(request);
     client->Send(bytes);

@@ -10,6 +10,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/testing/TestApplication.h"
+#include "platform/rtl/testing/FreePort.h"
 
 using transport::kNoSocket;
 using transport::TSocket;
@@ -64,20 +65,7 @@ protected:
     }
 
     // A UDP port of the loopback address that nothing holds.
-    uint16_t FreePort() {
-        for (uint16_t candidate = nextPort_; candidate < 65000; ++candidate) {
-            const winsock::SOCKET probe = winsock::socket(winsock::AF_INET, winsock::SOCK_DGRAM, 0);
-            const winsock::sockaddr_in a = Loopback(candidate);
-            const bool free = winsock::bind(probe, AsAddress(a), sizeof a) == 0;
-            winsock::closesocket(probe);
-            if (free) {
-                nextPort_ = candidate + 1;
-                return candidate;
-            }
-        }
-        ADD_FAILURE() << "no free port";
-        return 0;
-    }
+    uint16_t FreePort() { return rtl::testing::FreeUdpPort(); }
 
     void RecordReports() {
         sockets->OnErrorOccurred = [this](rtl::TObject* sender, int16_t error, const std::string& msg) {
@@ -119,7 +107,6 @@ protected:
 
 private:
     win::MessageBoxHandler previousBox_;
-    uint16_t nextPort_ = static_cast<uint16_t>(30000 + (::getpid() % 500) * 40);
 };
 
 }  // namespace

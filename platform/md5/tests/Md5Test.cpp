@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string DigestHex(const std::string& text) {
+// The digest of the first `length` bytes of `buffer` (all of them by default).
+std::string DigestHex(const std::string& buffer, size_t length = std::string::npos) {
     uint8_t digest[MD5_DIGEST_SIZE];
-    MD5_CALC(digest, text.data(), text.size());
+    MD5_CALC(digest, buffer.data(), std::min(length, buffer.size()));
     static const char kDigits[] = "0123456789abcdef";
     std::string hex;
     for (uint8_t b : digest) {
@@ -48,16 +50,7 @@ TEST(Md5Calc, EmptyRangeWithoutDataGivesTheDigestOfNothing) {
 }
 
 TEST(Md5Calc, DigestsOnlyTheGivenLengthOfABuffer) {
-    const std::string buffer = "abcdefgh";
-    uint8_t digest[MD5_DIGEST_SIZE];
-    MD5_CALC(digest, buffer.data(), 3);
-    uint8_t expected[MD5_DIGEST_SIZE];
-    MD5_CALC(expected, "abc", 3);
-    EXPECT_EQ(std::vector<uint8_t>(digest, digest + 16), std::vector<uint8_t>(expected, expected + 16));
-}
-
-TEST(Md5Calc, RepeatedCallsGiveTheSameDigest) {
-    EXPECT_EQ(DigestHex("message digest"), DigestHex("message digest"));
+    EXPECT_EQ(DigestHex("abcdefgh", 3), "900150983cd24fb0d6963f7d28e17f72");  // that of "abc"
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/rtl/testing/OutsideTool.h"
+
 namespace {
 
 using namespace tokenlib;
@@ -99,7 +101,7 @@ TEST(TokenLibrary, GetRespLeavesNoKeyTextInTheBuffer) {
 }
 
 TEST(TokenLibrary, TextTokenMatchesOathtool) {
-    if (!HaveOathtool()) GTEST_SKIP() << "oathtool is not installed";
+    if (!HaveOathtool()) return rtl::testing::MissingTool("oathtool");
     // An odd key text ends in a byte of the last digit's own value ("ABC" is AB 0C).
     struct Case {
         const char* keyText;
@@ -140,7 +142,7 @@ TEST(TokenLibrary, ByteTokenStepsTheCounterAndMatchesOathtoolOnBothKeys) {
     DISPLAYCONVERT(reinterpret_cast<char*>(block), DisplayDecimal8);
     std::string response(reinterpret_cast<char*>(block));
 
-    if (!HaveOathtool()) GTEST_SKIP() << "oathtool is not installed";
+    if (!HaveOathtool()) return rtl::testing::MissingTool("oathtool");
     EXPECT_EQ(response, OathtoolHotp("0123456789abcdeffedcba9876543210", 0x1234567800000100ull, 8));
 }
 

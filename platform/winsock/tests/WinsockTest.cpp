@@ -7,6 +7,7 @@
 
 #include "platform/win/EventLoop.h"
 #include "platform/win/testing/TestApplication.h"
+#include "platform/rtl/testing/FreePort.h"
 
 using namespace winsock;
 
@@ -37,17 +38,11 @@ protected:
 
     // A UDP socket bound to a free loopback port; `port` gets the port.
     SOCKET BoundUdp(uint16_t& port) {
-        for (uint16_t candidate = 40000 + (::getpid() % 1000) * 20; candidate < 65000; ++candidate) {
-            const SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
-            const sockaddr_in a = Loopback(candidate);
-            if (bind(s, AsAddress(a), sizeof a) == 0) {
-                port = candidate;
-                return s;
-            }
-            closesocket(s);
-        }
-        ADD_FAILURE() << "no free port";
-        return INVALID_SOCKET;
+        port = rtl::testing::FreeUdpPort();
+        const SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+        const sockaddr_in a = Loopback(port);
+        EXPECT_EQ(bind(s, AsAddress(a), sizeof a), 0) << "port " << port;
+        return s;
     }
 
     void SendTo(SOCKET from, uint16_t port, const std::string& data) {

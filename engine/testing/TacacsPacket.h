@@ -1,7 +1,7 @@
 // XTACACS test client: builds RFC 1492 requests (the old form and the
 // extended forms, versions 0x80 and 0x81) and reads the server's replies.
-// Header-only, so that the engine's unit tests and the UDP tests share it
-// without a library target.
+// Header-only: shared by the engine's tests, the XTACACS UDP tests and the
+// attack benchmark.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +11,14 @@
 
 namespace tacacs {
 
-constexpr uint8_t VersionOld = 0x00;
-constexpr uint8_t VersionExtended = 0x80;
-constexpr uint8_t VersionMinor = 0x81;
+constexpr uint8_t kVersionOld = 0x00;
+constexpr uint8_t kVersionExtended = 0x80;
+constexpr uint8_t kVersionMinor = 0x81;
+constexpr uint8_t kVersionUnsupported = 0x82;  // a version byte the server does not answer
 
-constexpr size_t OldHeaderSize = 6;
-constexpr size_t ExtendedHeaderSize = 26;
-constexpr size_t SlipOnAddressReplySize = 34;
+constexpr size_t kOldHeaderSize = 6;
+constexpr size_t kExtendedHeaderSize = 26;
+constexpr size_t kSlipOnAddressReplySize = 34;
 
 // Request types of the extended form (RFC 1492 section 2).
 enum RequestType : uint8_t {
@@ -34,17 +35,17 @@ enum RequestType : uint8_t {
     SlipAddr = 11,
 };
 
-constexpr uint8_t ResponseAccepted = 1;
-constexpr uint8_t ResponseRejected = 2;
-constexpr uint8_t ReasonNone = 0;
-constexpr uint8_t ReasonDenied = 3;
-constexpr uint8_t ReasonSlipRefused = 9;
+constexpr uint8_t kResponseAccepted = 1;
+constexpr uint8_t kResponseRejected = 2;
+constexpr uint8_t kReasonNone = 0;
+constexpr uint8_t kReasonDenied = 3;
+constexpr uint8_t kReasonSlipRefused = 9;
 
 // The fields of a request. Multi-byte fields are written most significant
 // byte first, as the protocol sends them; `userLen` and `passwordLen`, when
 // set, replace the real lengths (to send lengths that lie about the data).
 struct Request {
-    uint8_t version = VersionExtended;
+    uint8_t version = kVersionExtended;
     uint8_t type = Login;
     uint16_t nonce = 1;
     std::string user;
@@ -115,8 +116,8 @@ inline void AppendData(std::vector<uint8_t>& out, const Request& request) {
 // Old form: version 0, type, nonce, user length, password length, then the
 // user name and the password.
 inline std::vector<uint8_t> BuildOldRequest(const Request& request) {
-    std::vector<uint8_t> out(OldHeaderSize, 0);
-    out[0] = VersionOld;
+    std::vector<uint8_t> out(kOldHeaderSize, 0);
+    out[0] = kVersionOld;
     out[1] = request.type;
     detail::Put16(out, 2, request.nonce);
     out[4] = detail::LengthByte(request.userLen, request.user);
@@ -127,7 +128,7 @@ inline std::vector<uint8_t> BuildOldRequest(const Request& request) {
 
 // Extended form: the 26-byte header, then the user name and the password.
 inline std::vector<uint8_t> BuildExtendedRequest(const Request& request) {
-    std::vector<uint8_t> out(ExtendedHeaderSize, 0);
+    std::vector<uint8_t> out(kExtendedHeaderSize, 0);
     out[0] = request.version;
     out[1] = request.type;
     detail::Put16(out, 2, request.nonce);
@@ -147,7 +148,7 @@ inline std::vector<uint8_t> BuildExtendedRequest(const Request& request) {
 
 // The form that the version byte calls for.
 inline std::vector<uint8_t> BuildRequest(const Request& request) {
-    return request.version == VersionOld ? BuildOldRequest(request) : BuildExtendedRequest(request);
+    return request.version == kVersionOld ? BuildOldRequest(request) : BuildExtendedRequest(request);
 }
 
 // Reads a reply: 6 bytes of the old form, 26 bytes of the extended form, or
@@ -155,8 +156,8 @@ inline std::vector<uint8_t> BuildRequest(const Request& request) {
 inline Reply ParseReply(const uint8_t* data, size_t length) {
     Reply reply;
     reply.length = length;
-    if (length == OldHeaderSize) {
-        reply.valid = data[0] == VersionOld;
+    if (length == kOldHeaderSize) {
+        reply.valid = data[0] == kVersionOld;
         reply.version = data[0];
         reply.type = data[1];
         reply.nonce = detail::Get16(data + 2);
@@ -164,8 +165,8 @@ inline Reply ParseReply(const uint8_t* data, size_t length) {
         reply.reason = data[5];
         return reply;
     }
-    if (length != ExtendedHeaderSize && length != SlipOnAddressReplySize) return reply;
-    reply.valid = data[0] != VersionOld;
+    if (length != kExtendedHeaderSize && length != kSlipOnAddressReplySize) return reply;
+    reply.valid = data[0] != kVersionOld;
     reply.extended = true;
     reply.version = data[0];
     reply.type = data[1];
@@ -180,7 +181,7 @@ inline Reply ParseReply(const uint8_t* data, size_t length) {
     reply.line = detail::Get16(data + 18);
     reply.result2 = detail::Get32(data + 20);
     reply.result3 = detail::Get16(data + 24);
-    if (length == SlipOnAddressReplySize) {
+    if (length == kSlipOnAddressReplySize) {
         reply.slipAddress1 = detail::Get32(data + 26);
         reply.slipAddress2 = detail::Get32(data + 30);
     }

@@ -1,0 +1,391 @@
+#include "platform/sendmail/SendMail.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/DateTime.h"
+#include "platform/win/EventLoop.h"
+#include "platform/win/Windows.h"
+#include "platform/win/testing/TestApplication.h"
+
+extern char** environ;
+
+namespace sendmail {
+
+std::ostream& operator<<(std::ostream& out, MailInfo info) {
+    static const char* const kNames[] = {"Available",   "Connecting",        "ServerConnected",
+                                         "SendingMessage", "AttachmentName", "ServerDisconnected",
+                                         "SocketError", "ReadError",         "WriteError",
+                                         "ProtocolError"};
+    return out << kNames[static_cast<int>(info)];
+}
+
+}  // namespace sendmail
+
+using sendmail::MailAction;
+using sendmail::MailInfo;
+using sendmail::TSendMail;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+constexpr int kMailLimitMs = 20000;
+
+bool UnderCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string_view(ci) == "true";
+}
+
+bool AiosmtpdInstalled() { return std::system("/usr/bin/python3 -c 'import aiosmtpd' >/dev/null 2>&1") == 0; }
+
+// A mail as the test's server received it.
+struct ReceivedMail {
+    std::string helo;
+    std::string from;
+    std::vector<std::string> to;
+    std::string content;  // headers, blank line, body; CR LF line ends
+
+    std::vector<std::string> HeaderLines() const {
+        std::vector<std::string> lines;
+        const std::string head = content.substr(0, content.find("\r\n\r\n"));
+        std::istringstream in(head);
+        for (std::string line; std::getline(in, line, '\n');) lines.push_back(line.substr(0, line.find('\r')));
+        return lines;
+    }
+    std::string Body() const { return content.substr(content.find("\r\n\r\n") + 4); }
+};
+
+std::string ReadWhole(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ReceivedMail ParseMail(const std::string& text) {
+    ReceivedMail mail;
+    size_t at = 0;
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos && end > at; at = end + 1) {
+        const std::string line = text.substr(at, end - at);
+        const std::string value = line.substr(line.find(' ') + 1);
+        if (line.starts_with("helo ")) mail.helo = value;
+        if (line.starts_with("from ")) mail.from = value;
+        if (line.starts_with("to ")) mail.to.push_back(value);
+    }
+    mail.content = text.substr(at + 1);
+    return mail;
+}
+
+// The test's SMTP server (smtp_server.py on python3-aiosmtpd) in a child
+// process, on a free port of loopback that it binds itself. Options are
+// the script's (--refuse rcpt, --refuse data, --hold).
+class SmtpServer {
+public:
+    explicit SmtpServer(const std::vector<std::string>& options) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/smtp-XXXXXX";
+        folder_ = mkdtemp(pattern.data());
+        std::vector<std::string> arguments = {"/usr/bin/python3", SMTP_SERVER_SCRIPT, "--folder", folder_.string()};
+        for (const std::string& option : options)
+            arguments.push_back(option == "--hold" ? option + "=" + ReleaseFile().string() : option);
+        Spawn(arguments);
+    }
+    ~SmtpServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::filesystem::remove_all(folder_);
+    }
+
+    uint16_t Port() const { return port_; }
+    // Lets a server started with --hold answer the data it holds.
+    void Release() const { std::ofstream(ReleaseFile()).put('\n'); }
+
+    std::vector<ReceivedMail> Mails() const {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+            if (entry.path().extension() == ".txt") files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        std::vector<ReceivedMail> mails;
+        for (const auto& file : files) mails.push_back(ParseMail(ReadWhole(file)));
+        return mails;
+    }
+
+private:
+    std::filesystem::path ReleaseFile() const { return folder_ / "release"; }
+
+    // Starts the script and reads the port it prints once it listens.
+    void Spawn(const std::vector<std::string>& arguments) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        ASSERT_EQ(spawned, 0);
+        std::string line;
+        pollfd ready{pipeFds[0], POLLIN, 0};
+        char c = 0;
+        while (line.find('\n') == std::string::npos && poll(&ready, 1, 10000) == 1 && read(pipeFds[0], &c, 1) == 1)
+            line += c;
+        close(pipeFds[0]);
+        port_ = static_cast<uint16_t>(std::atoi(line.c_str()));
+        ASSERT_NE(port_, 0) << "the SMTP server did not start";
+    }
+
+    std::filesystem::path folder_;
+    pid_t pid_ = -1;
+    uint16_t port_ = 0;
+};
+
+// A TCP port of loopback on which nothing listens: bound to port 0, then freed.
+uint16_t UnusedTcpPort() {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+// One OnMailInfo call, with the Status the component showed during it.
+struct Event {
+    MailInfo info;
+    std::string addinfo;
+    MailInfo status;
+};
+
+class SendMailTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wintest::EnsureQtApplication();
+        if (!AiosmtpdInstalled()) {
+            if (UnderCi()) FAIL() << "python3-aiosmtpd is not installed (./test installs it)";
+            GTEST_SKIP() << "python3-aiosmtpd is not installed";
+        }
+        mail = std::make_unique<TSendMail>(nullptr);
+        mail->OnMailInfo = [this](rtl::TObject* sender, MailInfo info, const std::string& addinfo) {
+            EXPECT_EQ(sender, mail.get());
+            events.push_back({info, addinfo, mail->Status()});
+        };
+    }
+    void TearDown() override {
+        mail.reset();
+        rtl::UseSystemClock();
+    }
+
+    // The alarm mail as the console sets it, to `port` of loopback.
+    void SetAlarmMail(uint16_t port) {
+        mail->SetSubject("ATTACK ACTIVE! On RADIUS Server");
+        mail->SetTO_Name("operator@example.com");
+        mail->SetTO_Address("operator@example.com");
+        mail->SetSMTP_Server("127.0.0.1");
+        mail->SetSMTP_Port(port);
+        mail->SetFROM_Name("radius@example.com");
+        mail->SetFROM_Address("radius@example.com");
+        mail->MailText().Clear();
+    }
+
+    // Starts the alarm mail to a server started with --hold and runs the loop
+    // until its text is on its way; the server then holds its reply.
+    bool SendUntilTheServerHoldsIt(const SmtpServer& server) {
+        SetAlarmMail(server.Port());
+        mail->MailText().Add("Attack active on your RADIUS Server!");
+        mail->SetAction(MailAction::Send_Mail);
+        return wintest::RunUntil([this] { return Reached(MailInfo::SendingMessage); }, kMailLimitMs);
+    }
+
+    bool Ended() const { return !events.empty() && events.back().info == MailInfo::Available; }
+    bool Reached(MailInfo info) const {
+        return std::any_of(events.begin(), events.end(), [info](const Event& e) { return e.info == info; });
+    }
+    std::vector<MailInfo> Infos() const {
+        std::vector<MailInfo> infos;
+        for (const Event& e : events) infos.push_back(e.info);
+        return infos;
+    }
+
+    std::unique_ptr<TSendMail> mail;
+    std::vector<Event> events;
+};
+
+TEST_F(SendMailTest, AMailArrivesWithItsSubjectAddressesDateAndLines) {
+    SmtpServer server({});
+    rtl::SetNow(rtl::EncodeDate(2027, 1, 1) + rtl::EncodeTime(10, 39, 21, 0));
+    SetAlarmMail(server.Port());
+    mail->SetFROM_Name("Ostrel RADIUS");
+    mail->SetTO_Name("The Operator");
+    for (const char* line : {"Attack active on your RADIUS Server! vm 10.0.0.1", ".hidden starts with a dot", ".",
+                             "..", "Time: 1/1/27 10:39:21 AM"})
+        mail->MailText().Add(line);
+
+    mail->SetAction(MailAction::Send_Mail);
+    EXPECT_EQ(mail->Status(), MailInfo::Connecting);
+    EXPECT_EQ(mail->Action(), MailAction::None);
+    ASSERT_TRUE(wintest::RunUntil([this] { return Ended(); }, kMailLimitMs));
+
+    EXPECT_THAT(Infos(), ElementsAre(MailInfo::Connecting, MailInfo::ServerConnected, MailInfo::SendingMessage,
+                                     MailInfo::ServerDisconnected, MailInfo::Available));
+    EXPECT_EQ(events[1].addinfo, "127.0.0.1");
+    EXPECT_EQ(mail->Status(), MailInfo::Available);
+
+    const std::vector<ReceivedMail> mails = server.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].helo, TSendMail::LocalHostName());
+    EXPECT_EQ(mails[0].from, "radius@example.com");
+    EXPECT_THAT(mails[0].to, ElementsAre("operator@example.com"));
+    const std::vector<std::string> headers = mails[0].HeaderLines();
+    EXPECT_THAT(headers, testing::Contains(testing::StartsWith("Date: Fri, 01 Jan 2027 10:39:21 ")));
+    EXPECT_THAT(headers, testing::Contains("From: \"Ostrel RADIUS\" <radius@example.com>"));
+    EXPECT_THAT(headers, testing::Contains("To: \"The Operator\" <operator@example.com>"));
+    EXPECT_THAT(headers, testing::Contains("Subject: ATTACK ACTIVE! On RADIUS Server"));
+    // The server undoes the dot-stuffing: lines that start with a dot arrive
+    // as written, and the lone dot did not end the message early.
+    EXPECT_EQ(mails[0].Body(),
+              "Attack active on your RADIUS Server! vm 10.0.0.1\r\n.hidden starts with a dot\r\n.\r\n..\r\n"
+              "Time: 1/1/27 10:39:21 AM\r\n");
+}
+
+TEST_F(SendMailTest, LineBreaksInNamesSubjectAndLinesAddNoHeaderAndEndNoMessage) {
+    SmtpServer server({});
+    SetAlarmMail(server.Port());
+    mail->SetSubject("Alarm\r\nBcc: victim@example.com");
+    mail->SetTO_Name("Op\"er\\ator\r\n\r\nInjected body");
+    mail->SetFROM_Name("Server\nX-Injected: yes");
+    mail->MailText().Add("User alice\r\n.\r\nMAIL FROM:<spam@example.com>\rRCPT TO:<victim@example.com>\nDATA");
+    mail->MailText().Add("The Error Threshold has been reached.");
+
+    mail->SetAction(MailAction::Send_Mail);
+    ASSERT_TRUE(wintest::RunUntil([this] { return Ended(); }, kMailLimitMs));
+
+    EXPECT_EQ(mail->Status(), MailInfo::Available);
+    const std::vector<ReceivedMail> mails = server.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_THAT(mails[0].to, ElementsAre("operator@example.com"));
+    const std::vector<std::string> headers = mails[0].HeaderLines();
+    EXPECT_THAT(headers, testing::Contains("Subject: Alarm  Bcc: victim@example.com"));
+    EXPECT_THAT(headers, testing::Contains("To: \"Op\\\"er\\\\ator    Injected body\" <operator@example.com>"));
+    EXPECT_THAT(headers, testing::Contains("From: \"Server X-Injected: yes\" <radius@example.com>"));
+    EXPECT_THAT(headers, testing::Each(Not(testing::StartsWith("Bcc:"))));
+    EXPECT_THAT(headers, testing::Each(Not(testing::StartsWith("X-Injected:"))));
+    EXPECT_EQ(mails[0].Body(),
+              "User alice\r\n.\r\nMAIL FROM:<spam@example.com>\r\nRCPT TO:<victim@example.com>\r\nDATA\r\n"
+              "The Error Threshold has been reached.\r\n");
+}
+
+TEST_F(SendMailTest, AFailedSendingReportsItsErrorAndEndsWithThatStatus) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> serverOptions;  // no server at all when it holds "none"
+        MailInfo failure;
+        std::vector<MailInfo> infos;
+    };
+    const std::vector<Case> cases = {
+        {"recipient refused",
+         {"--refuse", "rcpt"},
+         MailInfo::ProtocolError,
+         {MailInfo::Connecting, MailInfo::ServerConnected, MailInfo::ProtocolError, MailInfo::ServerDisconnected,
+          MailInfo::Available}},
+        {"message refused",
+         {"--refuse", "data"},
+         MailInfo::ProtocolError,
+         {MailInfo::Connecting, MailInfo::ServerConnected, MailInfo::SendingMessage, MailInfo::ProtocolError,
+          MailInfo::ServerDisconnected, MailInfo::Available}},
+        {"nothing listening", {"none"}, MailInfo::SocketError,
+         {MailInfo::Connecting, MailInfo::SocketError, MailInfo::Available}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool noServer = c.serverOptions == std::vector<std::string>{"none"};
+        std::unique_ptr<SmtpServer> server = noServer ? nullptr : std::make_unique<SmtpServer>(c.serverOptions);
+        events.clear();
+        SetAlarmMail(noServer ? UnusedTcpPort() : server->Port());
+        mail->MailText().Add("Attack active on your RADIUS Server!");
+
+        mail->SetAction(MailAction::Send_Mail);
+        ASSERT_TRUE(wintest::RunUntil([this] { return Ended(); }, kMailLimitMs));
+
+        EXPECT_EQ(Infos(), c.infos);
+        const auto failure = std::find_if(events.begin(), events.end(), [&](const Event& e) { return e.info == c.failure; });
+        ASSERT_NE(failure, events.end());
+        EXPECT_FALSE(failure->addinfo.empty());
+        EXPECT_EQ(events.back().status, c.failure);
+        EXPECT_EQ(mail->Status(), c.failure);
+        if (server) {
+            EXPECT_TRUE(server->Mails().empty());
+        }
+    }
+}
+
+TEST_F(SendMailTest, TimersKeepTickingWhileTheServerHoldsItsReply) {
+    SmtpServer server({"--hold"});
+    ASSERT_TRUE(SendUntilTheServerHoldsIt(server));
+
+    int ticks = 0;
+    const win::UINT timer = win::SetTimer(nullptr, 0, 10, [&ticks](win::HWND, win::UINT, win::UINT, win::DWORD) { ++ticks; });
+    // The server holds its reply to the message: the loop goes on meanwhile.
+    win::RunNestedLoop([&ticks] { return ticks >= 5; });
+    win::KillTimer(nullptr, timer);
+    EXPECT_FALSE(Ended());
+    EXPECT_EQ(mail->Status(), MailInfo::SendingMessage);
+    // A second Send_Mail while the first is on its way is not taken.
+    mail->SetAction(MailAction::Send_Mail);
+
+    server.Release();
+    ASSERT_TRUE(wintest::RunUntil([this] { return Ended(); }, kMailLimitMs));
+    EXPECT_EQ(mail->Status(), MailInfo::Available);
+    wintest::RunUntil([] { return false; }, 300);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.info == MailInfo::Available; }), 1);
+    EXPECT_EQ(server.Mails().size(), 1u);
+}
+
+TEST_F(SendMailTest, DestroyingTheComponentBreaksTheSendingOffSilently) {
+    SmtpServer server({"--hold"});
+    ASSERT_TRUE(SendUntilTheServerHoldsIt(server));
+    const size_t reported = events.size();
+
+    mail.reset();
+    server.Release();
+    wintest::RunUntil([] { return false; }, 300);
+    EXPECT_EQ(events.size(), reported);
+}
+
+TEST(SendMailLocalTest, LocalHostNameAndAddressAreThisComputers) {
+    utsname system{};
+    uname(&system);
+    EXPECT_EQ(TSendMail::LocalHostName(), system.nodename);
+    in_addr parsed{};
+    EXPECT_EQ(inet_pton(AF_INET, TSendMail::LocalIPAddress().c_str(), &parsed), 1) << TSendMail::LocalIPAddress();
+}
+
+}  // namespace
