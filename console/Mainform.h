@@ -29,6 +29,7 @@
 
 namespace console {
 
+class TBlockIPForm;
 class TEchoLines;
 
 // How the program runs the window; the defaults are the design's.
@@ -251,6 +252,9 @@ private:
     // The tool bar and menu states that the server's state shows.
     void SetAuthButtonHints(const std::string& port);
     void ShowLocalLogging(bool on);
+    // What confirming the settings dialog changes, in its order.
+    void ApplySettings(TBlockIPForm& form, rtl::TIniFile& iniFile);
+    void RestartRadiusListener(const std::string& port);
     void PressGoAuthButton();
     void ShowListenerStopped();
 

@@ -64,10 +64,14 @@ void TMgrForm::CreateMenus() {
     Vendors1 = AddMenuItem(*Configure1, "&Vendors...", "Ctrl+V");
     AddMenuItem(*Configure1, "-");
     BlockedIP1 = AddMenuItem(*Configure1, "&Blocked IP Addresses", "Ctrl+B");
+    BlockedIP1->OnClick = [this](rtl::TObject* sender) { BlockedIP1Click(sender); };
     AttackCheckFrequency1 = AddMenuItem(*Configure1, "Attack Check &Frequency", "Ctrl+F");
+    AttackCheckFrequency1->OnClick = [this](rtl::TObject* sender) { AttackCheckFrequency1Click(sender); };
     UDPPort1 = AddMenuItem(*Configure1, "&UDP Port", "Ctrl+U");
+    UDPPort1->OnClick = [this](rtl::TObject* sender) { AttackCheckFrequency1Click(sender); };
     AuthenticationAcceptMessage1 = AddMenuItem(*Configure1, "Authentication Accept &Message", "Ctrl+M");
     DatabaseMaintenanceSchedule1 = AddMenuItem(*Configure1, "&Database Maintenance Schedule");
+    DatabaseMaintenanceSchedule1->OnClick = [this](rtl::TObject* sender) { AttackCheckFrequency1Click(sender); };
     LocalLogging1 = AddMenuItem(*Configure1, "Local Logging", "Ctrl+G");
     LocalLogging1->OnClick = [this](rtl::TObject* sender) { LocalLogging1Click(sender); };
 
@@ -119,6 +123,7 @@ void TMgrForm::CreateToolBar() {
     UsersButton1 = NewToolButton(next(kToolGroupGap), "Users", "Configure User Database");
     AttButton = NewToolButton(next(), "Attrib", "Configure Attributes, Vendors");
     BlockButton = NewToolButton(next(), "Block", "Configure Blocked IP Addresses");
+    BlockButton->OnClick = [this](rtl::TObject* sender) { BlockedIP1Click(sender); };
     MsgButton = NewToolButton(next(), "Msg", "Edit Accept Message");
     GoAuthButton = NewToolButton(next(kToolGroupGap), "Go", "");
     GoAuthButton->SetGroupIndex(4);
