@@ -88,7 +88,7 @@ public:
 // A one-line edit's native widget.
 class EditBackend : public virtual ControlBackend {
 public:
-    // Read-only state, maximum length and password character.
+    // Read-only state, maximum length, password character and text margin.
     virtual void ApplyOptions() = 0;
     virtual void ApplySelection(int start, int end) = 0;
     // The selection as the user left it; false while there is no widget.

@@ -99,7 +99,7 @@ public:
     void SetReadOnly(bool value);
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int value);
-    // Shown in place of every character typed; 0 shows the text itself.
+    // Shown in place of each character typed (0: the characters show).
     char PasswordChar() const { return passwordChar_; }
     void SetPasswordChar(char value);
     int SelStart();

@@ -24,12 +24,8 @@ public:
         if (!widget_) return;
         Line()->setReadOnly(edit_.ReadOnly());
         Line()->setMaxLength(edit_.MaxLength() > 0 ? edit_.MaxLength() : 32767);
-        const char mask = edit_.PasswordChar();
-        Line()->setEchoMode(mask != 0 ? QLineEdit::Password : QLineEdit::Normal);
-        Line()->setStyleSheet(mask != 0 ? QString("QLineEdit { lineedit-password-character: %1 }")
-                                              .arg(static_cast<unsigned char>(mask))
-                                        : QString());
         Line()->setTextMargins(0, 0, edit_.TextMarginRight(), 0);
+        ApplyPasswordChar();
     }
     void ApplySelection(int start, int end) override {
         if (!widget_) return;
@@ -74,6 +70,15 @@ protected:
     }
 
 private:
+    // The style's own password character gives way to the control's.
+    void ApplyPasswordChar() {
+        char character = edit_.PasswordChar();
+        Line()->setEchoMode(character ? QLineEdit::Password : QLineEdit::Normal);
+        QString sheet = character ? QString("lineedit-password-character: %1").arg(static_cast<int>(static_cast<unsigned char>(character)))
+                                  : QString();
+        if (Line()->styleSheet() != sheet) Line()->setStyleSheet(sheet);
+    }
+
     TEdit& edit_;
 };
 

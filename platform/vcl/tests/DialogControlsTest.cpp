@@ -20,6 +20,7 @@
 #include "platform/vcl/Tabs.h"
 #include "platform/vcl/tests/WidgetInput.h"
 #include "platform/win/Attention.h"
+#include "platform/win/Windows.h"
 
 using namespace vcl;
 using vcltest::Click;
@@ -427,6 +428,53 @@ TEST_F(DialogControlsTest, AMemoWithoutBorderHasNoFrame) {
     EXPECT_NE(editor->frameShape(), QFrame::NoFrame);
     memo->SetBorderStyle(bsNone);
     EXPECT_EQ(editor->frameShape(), QFrame::NoFrame);
+}
+
+// ---------------------------------------------------------------- edits
+
+TEST_F(DialogControlsTest, APasswordEditShowsItsPasswordCharacterForEachCharacter) {
+    auto* edit = Place<TEdit>();
+    edit->SetPasswordChar('*');
+    edit->SetMaxLength(56);
+    edit->SetText("secret");
+    auto* line = static_cast<QLineEdit*>(edit->Backend().Widget());
+    EXPECT_EQ(line->displayText().toStdString(), "******");
+    EXPECT_EQ(line->maxLength(), 56);
+    edit->SetPasswordChar(0);
+    EXPECT_EQ(line->displayText().toStdString(), "secret");
+}
+
+// ---------------------------------------------------------------- forms
+
+TEST_F(DialogControlsTest, AStayOnTopFormAsksTheDesktopToKeepItAboveTheOthers) {
+    TForm page(nullptr);
+    page.SetFormStyle(fsStayOnTop);
+    page.SetBorderIcons(0);
+    page.Show();
+    EXPECT_TRUE(page.Backend().Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(page.Backend().Widget()->isVisible());
+    page.SetFormStyle(fsNormal);
+    EXPECT_FALSE(page.Backend().Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(DialogControlsTest, OnResizeFollowsTheWindowResizedByTheProgramOrTheDesktop) {
+    std::vector<int> heights;
+    form.OnResize = [&](rtl::TObject*) { heights.push_back(form.Height()); };
+    form.SetHeight(400);
+    form.Backend().Widget()->resize(form.Width(), 450);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heights, (std::vector<int>{400, 450}));
+    EXPECT_EQ(form.Height(), 450);
+}
+
+TEST_F(DialogControlsTest, FlashingAFormsWindowReachesItsWidget) {
+    TForm page(nullptr);
+    // The handle is made before the widget, as a form's handler may do.
+    win::HWND handle = page.Handle();
+    page.Show();
+    EXPECT_EQ(win::FindWindowObject(handle)->Widget(), page.Backend().Widget());
+    EXPECT_FALSE(win::FlashWindow(handle, true));
+    EXPECT_TRUE(win::FlashWindow(handle, true));
 }
 
 }  // namespace
