@@ -139,6 +139,12 @@ void TMgrForm::CreateComponents() {
     AppException1 = new TAppException(this);
     AppException1->SetUserName("Gatewell Beta1.1>");
 
+    SendMail1 = new sendmail::TSendMail(this);
+    SendMail1->SetSMTP_Port(25);
+    SendMail1->OnMailInfo = [this](rtl::TObject* sender, sendmail::MailInfo info, const std::string& addinfo) {
+        SendMail1MailInfo(sender, info, addinfo);
+    };
+
     PrinterSetupDialog1 = new vcl::TPrinterSetupDialog(this);
     PrintDialog1 = new vcl::TPrintDialog(this);
     SaveDialog1 = new vcl::TSaveDialog(this);
@@ -290,6 +296,7 @@ void TMgrForm::WireProcessor() {
     processor.OnSendAccept = reply;
     processor.OnSendReject = reply;
     processor.OnSendChallenge = reply;
+    processor.OnAttackAlarm = [this] { RadAuthenticateAttackAlarm(); };
 }
 
 // ---- start-up

@@ -16,6 +16,7 @@
 #include "engine/Authcomp.h"
 #include "engine/Vitem.h"
 #include "platform/db/DBTables.h"
+#include "platform/sendmail/SendMail.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/vcl/Buttons.h"
@@ -123,6 +124,7 @@ public:
     engine::TRad_AUTH_REQ* RadAuthenticate = nullptr;
     components::TAlarm* Alarm1 = nullptr;
     TAppException* AppException1 = nullptr;
+    sendmail::TSendMail* SendMail1 = nullptr;
 
     // Databases and the thirteen working tables, in their opening order.
     db::TDatabase* MainDatabase = nullptr;
@@ -218,6 +220,11 @@ public:
     void LocalLogging1Click(rtl::TObject* Sender);
     // Arms Alarm1 for the time's hour and minute.
     void SetMaintenanceTime(rtl::TDateTime time);
+
+    // The attack alarm, its mail's progress, and the status page.
+    void RadAuthenticateAttackAlarm();
+    void SendMail1MailInfo(rtl::TObject* Sender, sendmail::MailInfo info, const std::string& addinfo);
+    void StatPage1Click(rtl::TObject* Sender);
 
     // The lines of the log window, as the processor writes them.
     rtl::TStrings& LogLines();

@@ -51,6 +51,7 @@ void TMgrForm::CreateMenus() {
     View1 = AddMenuItem(bar, "&View");
     LogFile1 = AddMenuItem(*View1, "&Log Databases", "Ctrl+L");
     StatPage1 = AddMenuItem(*View1, "&Status Page", "Ctrl+S");
+    StatPage1->OnClick = [this](rtl::TObject* sender) { StatPage1Click(sender); };
     DebugInformation1 = AddMenuItem(*View1, "&Debug Information", "Ctrl+D");
     DebugInformation1->OnClick = [this](rtl::TObject* sender) { DebugInformation1Click(sender); };
 
@@ -116,6 +117,7 @@ void TMgrForm::CreateToolBar() {
     ExitButton->OnClick = [this](rtl::TObject* sender) { mnuExitClick(sender); };
     LogButton = NewToolButton(next(kToolGroupGap), "Log", "View database log entries");
     ViewButton = NewToolButton(next(), "Status", "View Status Page");
+    ViewButton->OnClick = [this](rtl::TObject* sender) { StatPage1Click(sender); };
     DebugButton = NewToolButton(next(), "Debug", "View Debug Information");
     DebugButton->SetGroupIndex(3);
     DebugButton->SetAllowAllUp(true);
