@@ -26,6 +26,7 @@ declare -A may_include=(
   [platform/winsock/conv]="platform/rtl"
   [platform/win]="platform/rtl"
   [platform/vcl]="platform/win platform/rtl"
+  [platform/sendmail]="platform/win platform/rtl"
   [platform/winsock]="platform/win platform/winsock/conv platform/rtl"
   [tests]="*"
   [bench]="*"

@@ -11,6 +11,7 @@
 #include "console/tests/DialogDriver.h"
 #include "engine/testing/RadiusPacket.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/testing/OutsideTool.h"
 #include "platform/sendmail/SendMail.h"
 #include "platform/sendmail/testing/SmtpServer.h"
 #include "platform/win/testing/TestApplication.h"
@@ -37,8 +38,9 @@ protected:
         ConsoleTest::SetUp();
         ASSERT_TRUE(InOwnNetwork());
         if (!sendmailtest::AiosmtpdInstalled()) {
-            if (sendmailtest::UnderCi()) FAIL() << "python3-aiosmtpd is not installed (./test installs it)";
-            GTEST_SKIP() << "python3-aiosmtpd is not installed";
+            rtl::testing::MissingTool("python3-aiosmtpd");
+            if (!IsSkipped()) GTEST_FAIL() << "the alarm tests need their SMTP server";
+            return;
         }
         radiusPort = FreeUdpPort();
         WriteSetting("UDP", "UDPPort", std::to_string(radiusPort));

@@ -12,8 +12,6 @@
 
 namespace sendmailtest {
 
-// CI=true: a missing outside tool fails a test instead of skipping it.
-bool UnderCi();
 bool AiosmtpdInstalled();
 
 // A mail as the test's server received it.

@@ -46,11 +46,20 @@ class Handler:
         return "250 OK"
 
 
+async def end_with_parent():
+    """Ends the server when the test that started it has gone (crashed, say)."""
+    parent = os.getppid()
+    while os.getppid() == parent:
+        await asyncio.sleep(0.5)
+    os._exit(0)
+
+
 async def serve(arguments):
     handler = Handler(arguments.folder, arguments.refuse, arguments.hold)
     loop = asyncio.get_running_loop()
     server = await loop.create_server(lambda: SMTP(handler, hostname="mail.test"), "127.0.0.1", 0)
     print(server.sockets[0].getsockname()[1], flush=True)
+    asyncio.ensure_future(end_with_parent())
     await server.serve_forever()
 
 

@@ -20,10 +20,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/testing/OutsideTool.h"
 #include "platform/win/EventLoop.h"
 #include "platform/win/Windows.h"
 #include "platform/sendmail/testing/SmtpServer.h"
@@ -50,7 +50,6 @@ using ::testing::Not;
 using sendmailtest::AiosmtpdInstalled;
 using sendmailtest::ReceivedMail;
 using sendmailtest::SmtpServer;
-using sendmailtest::UnderCi;
 using sendmailtest::UnusedTcpPort;
 
 namespace {
@@ -69,8 +68,10 @@ protected:
     void SetUp() override {
         wintest::EnsureQtApplication();
         if (!AiosmtpdInstalled()) {
-            if (UnderCi()) FAIL() << "python3-aiosmtpd is not installed (./test installs it)";
-            GTEST_SKIP() << "python3-aiosmtpd is not installed";
+            rtl::testing::MissingTool("python3-aiosmtpd");
+            // Under CI=true the test has failed; the body stays out either way.
+            if (!IsSkipped()) GTEST_FAIL() << "the mail tests need their SMTP server";
+            return;
         }
         mail = std::make_unique<TSendMail>(nullptr);
         mail->OnMailInfo = [this](rtl::TObject* sender, MailInfo info, const std::string& addinfo) {
