@@ -98,11 +98,13 @@ void TMgrForm::CreateComponents() {
 
     CreateToolBar();
     CreateMenus();
+    BindSiblingCommands();
 
     Memo1 = new vcl::TMemo(this);
     Memo1->SetParent(this);
     Memo1->SetAlign(vcl::alClient);
     Memo1->SetReadOnly(true);
+    Memo1->SetBorderStyle(vcl::bsNone);
     Memo1->SetColor(vcl::clWindow);
     vcl::TFont memoFont = Memo1->Font();
     memoFont.Name = "MS Sans Serif";
@@ -135,6 +137,7 @@ void TMgrForm::CreateComponents() {
     Alarm1->SetHour(2);
     Alarm1->SetMinute(27);
     Alarm1->SetSecond(0);
+    CreateMaintenance();
 
     AppException1 = new TAppException(this);
     AppException1->SetUserName("Gatewell Beta1.1>");
@@ -186,7 +189,7 @@ void TMgrForm::CreateTableInfo() {
     GroupBoxViewInfo = new vcl::TGroupBox(this);
     GroupBoxViewInfo->SetVisible(false);
     GroupBoxViewInfo->SetParent(this);
-    GroupBoxViewInfo->SetBounds(180, 120, 230, 130);
+    GroupBoxViewInfo->SetBounds(170, 120, 250, 130);
     GroupBoxViewInfo->SetCaption("Verify Table Info");
     LabelNumRecs = NewInfoLabel(20, "Number of Records:", "0");
     LabelNumFields = NewInfoLabel(40, "Number of Fields:", "0");
@@ -200,11 +203,11 @@ void TMgrForm::CreateTableInfo() {
 vcl::TLabel* TMgrForm::NewInfoLabel(int top, const std::string& caption, const std::string& value) {
     auto* name = new vcl::TLabel(this);
     name->SetParent(GroupBoxViewInfo);
-    name->SetBounds(8, top, 150, 17);
+    name->SetBounds(8, top, 170, 17);
     name->SetCaption(caption);
     auto* shown = new vcl::TLabel(this);
     shown->SetParent(GroupBoxViewInfo);
-    shown->SetBounds(160, top, 60, 17);
+    shown->SetBounds(184, top, 60, 17);
     shown->SetCaption(value);
     return shown;
 }
@@ -320,6 +323,7 @@ void TMgrForm::FormCreate(rtl::TObject* /*Sender*/) {
     BuildGroupLists();
     rtl::TIniFile iniFile(AppDir + "Radius.ini");
     vcl::Application().SetHelpFile(AppDir + "ostrad10.hlp");
+    ConnectHelp();
     AppException1->SetErrorLog(AppDir + "except.txt");
     vcl::Application().OnException = [this](rtl::TObject* sender, const rtl::Exception& error) {
         AppException1->HandleAppException(sender, error);

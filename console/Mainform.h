@@ -19,6 +19,8 @@
 #include "platform/sendmail/SendMail.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/tutility/TUtility.h"
+#include "platform/tutility/UtilityDialog.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -158,6 +160,10 @@ public:
     db::TTable* BKUPAccLogTBL = nullptr;
     db::TTable* TableErrTable = nullptr;
     db::TBatchMove* LogBatchMove = nullptr;
+    // The table checker and its progress windows.
+    tutility::TTUtility* TUtility1 = nullptr;
+    tutility::TUtilityDialog* VerifyDlg1 = nullptr;
+    tutility::TUtilityDialog* RebuildDlg1 = nullptr;
 
     // The listener that delivered the datagram now being processed.
     transport::TSockets* ReplySockets = nullptr;
@@ -226,8 +232,30 @@ public:
     void SendMail1MailInfo(rtl::TObject* Sender, sendmail::MailInfo info, const std::string& addinfo);
     void StatPage1Click(rtl::TObject* Sender);
 
+    // The editors of the sibling libraries, their boxes and the help.
+    void LogFile1Click(rtl::TObject* Sender);
+    void About1Click(rtl::TObject* Sender);
+    void HelpSupportClick(rtl::TObject* Sender);
+    void UserDatabase1Click(rtl::TObject* Sender);
+    void Attributes1Click(rtl::TObject* Sender);
+    void AttButtonClick(rtl::TObject* Sender);
+    void AuthenticationAcceptMessage1Click(rtl::TObject* Sender);
+    void mnuImportClick(rtl::TObject* Sender);
+    void HelpContentsClick(rtl::TObject* Sender);
+    void HelpSearchClick(rtl::TObject* Sender);
+    void NASTBLBeforePost(rtl::TObject* Sender);
+
     // The lines of the log window, as the processor writes them.
     rtl::TStrings& LogLines();
+
+    // Database maintenance: the integrity check (true when every table was
+    // good or was restored), the logs' emptying and transfer, the daily run.
+    bool CheckDatabaseIntegrity();
+    void ShowTableInfo(const tutility::TTableInfo& info);
+    void VerifyDatabaseIntegrity1Click(rtl::TObject* Sender);
+    void EmptyLongTermLogs();
+    void TransferLogs();
+    void Alarm1Alarm(rtl::TObject* Sender);
 
     // Starting and stopping both listeners, as the tool-bar buttons do.
     void StartListening();
@@ -240,6 +268,12 @@ private:
     void CreateToolBar();
     void CreateTableInfo();
     void CreateTables();
+    void CreateMaintenance();
+    bool CheckTableFile(const std::string& DbDir, const std::string& F);
+    // The short-term logs and their long-term twins, in transfer order.
+    std::vector<std::pair<db::TTable*, db::TTable*>> LogTablePairs() const;
+    void ReleaseLongTermLogs();
+    void PauseAuthentication();
     db::TTable* NewTable(const std::string& databaseName, const std::string& tableName);
     vcl::TSpeedButton* NewToolButton(int left, const std::string& caption, const std::string& hint);
     vcl::TLabel* NewInfoLabel(int top, const std::string& caption, const std::string& value);
@@ -264,6 +298,15 @@ private:
     void RestartRadiusListener(const std::string& port);
     void PressGoAuthButton();
     void ShowListenerStopped();
+
+    // The menu items and buttons of the sibling libraries' editors and of help.
+    void BindSiblingCommands();
+    // The sibling libraries' database folder: the program folder's "db".
+    std::string DbPath() const;
+    void RebuildGroupListsLogged();
+    void ImportUsers();
+    // Help requests (the help window's topics) go to the program's own help.
+    void ConnectHelp();
 
     TMgrFormSettings settings_;
     std::unique_ptr<TEchoLines> echoLines_;

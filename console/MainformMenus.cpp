@@ -39,6 +39,7 @@ void TMgrForm::CreateMenus() {
     SaveDebugWindow1->OnClick = [this](rtl::TObject* sender) { SaveDebugWindow1Click(sender); };
     AddMenuItem(*File1, "-");
     VerifyDatabaseIntegrity1 = AddMenuItem(*File1, "&Verify Database Integrity", "Ctrl+I");
+    VerifyDatabaseIntegrity1->OnClick = [this](rtl::TObject* sender) { VerifyDatabaseIntegrity1Click(sender); };
     AddMenuItem(*File1, "-");
     ReEnterServerPassword1 = AddMenuItem(*File1, "&Enter Server Password");
     ReEnterServerPassword1->OnClick = [this](rtl::TObject* sender) { ReEnterServerPassword1Click(sender); };

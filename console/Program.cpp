@@ -6,6 +6,7 @@
 
 #include "console/Mainform.h"
 #include "platform/rtl/ProgramFolder.h"
+#include "platform/win/EndRequest.h"
 #include "platform/win/Instance.h"
 
 namespace console {
@@ -48,7 +49,13 @@ int ProgramMain() {
     settings.EchoLogLines = RunsWithoutScreen();
     auto window = std::make_unique<TMgrForm>(nullptr, settings);
     application.SetMainForm(window.get());
+    // Asked to end by the system (a terminal's Ctrl+C, a service stop): the
+    // window closes as Exit closes it, and the shutdown saves its files.
+    win::OnEndRequested([] {
+        if (MgrForm != nullptr) MgrForm->Close();
+    });
     application.Run();
+    win::OnEndRequested(nullptr);
     window.reset();
     win::StopListeningForLaterInstances();
     return 0;

@@ -94,8 +94,11 @@ void TRad_AUTH_REQ::ProcessRadiusPacket(const uint8_t* Packet, int16_t Len) {
         }
         BuildAccessAccept(reply);
         if (OnSendAccept) {
-            HandOver(OnSendAccept, reply);
+            // The accept row is posted before the reply leaves, so that a
+            // crash right after the send cannot lose the row of an answered
+            // request.
             if (LocalLogging && AcceptDB) LogReply(*AcceptDB, RequestID, "Access Accept");
+            HandOver(OnSendAccept, reply);
         }
         ResetFailedLogons();
     }, [&](const ERadiusError& error) {

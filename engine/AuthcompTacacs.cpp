@@ -257,8 +257,9 @@ void TRad_AUTH_REQ::CheckTacacsPassword() {
 
 void TRad_AUTH_REQ::SendTacacsReply(size_t length, const std::string& acceptLogText) {
     const auto* reply = reinterpret_cast<const uint8_t*>(XTacacsPacket);
-    if (OnSendAccept) OnSendAccept(reply, static_cast<int16_t>(length));
+    // Posted before the reply leaves, as on the RADIUS road.
     if (LocalLogging && AcceptDB) LogReply(*AcceptDB, RequestID, acceptLogText);
+    if (OnSendAccept) OnSendAccept(reply, static_cast<int16_t>(length));
 }
 
 void TRad_AUTH_REQ::TacacsOldLogin() {

@@ -25,9 +25,11 @@ declare -A may_include=(
   [platform/ezdsl]="platform/rtl"
   [platform/winsock/conv]="platform/rtl"
   [platform/win]="platform/rtl"
-  [platform/vcl]="platform/win platform/rtl"
+  [platform/vcl]="platform/win platform/db platform/rtl"
   [platform/sendmail]="platform/win platform/rtl"
+  [platform/tutility]="platform/db platform/vcl platform/rtl"
   [platform/winsock]="platform/win platform/winsock/conv platform/rtl"
+  [siblings]="components engine ciphers install platform/*"
   [tests]="*"
   [bench]="*"
   [fuzz]="*"
@@ -39,7 +41,7 @@ declare -A testing_may_also_include=(
 )
 
 # The only folders whose files include Qt headers.
-qt_folders="platform/win platform/vcl platform/winsock"
+qt_folders="platform/win platform/vcl"
 
 # Folders with a rule, longest first, so platform/winsock/conv wins over
 # platform/winsock.

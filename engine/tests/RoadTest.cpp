@@ -198,6 +198,16 @@ TEST_F(EngineTest, AcceptIsLoggedOnlyWhenHandedToTheSendEvent) {
     EXPECT_EQ(rig.RowCount(*rig.AcceptTable), 1);
 }
 
+// A crash right after the send must not lose the accept row of a request
+// that was answered.
+TEST_F(EngineTest, AcceptRowIsPostedBeforeTheReplyLeaves) {
+    AddPapUser("alice", "pw");
+    int rowsWhenSent = -1;
+    rig.Processor->OnSendAccept = [&](const uint8_t*, int16_t) { rowsWhenSent = rig.RowCount(*rig.AcceptTable); };
+    SendPap("alice", "pw");
+    EXPECT_EQ(rowsWhenSent, 1);
+}
+
 TEST_F(EngineTest, RequestRowHoldsSourceUserAndNumber) {
     AddPapUser("alice", "pw");
     rig.Send(PapRequest("alice", "pw").Build(), "127.0.0.1", 40000);

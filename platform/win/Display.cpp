@@ -48,6 +48,10 @@ bool DeleteDC(HDC dc) {
     DisplayState& state = State();
     if (state.contexts.erase(dc) == 0) return false;
     delete dc;
+    // With its last context the surface goes too, while the toolkit is still
+    // there (not at the program's exit, when its windows can no longer be
+    // destroyed safely).
+    if (state.contexts.empty()) state.surface.reset();
     return true;
 }
 

@@ -11,38 +11,42 @@ namespace win {
 
 namespace {
 
-constexpr const char* kPlatformExtension = ".dll";
-constexpr const char* kSharedObjectExtension = ".so";
-
-bool EndsWithNoCase(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && rtl::SameText(text.substr(text.size() - end.size()), end);
+// "Name.dll" (in any letter case) and "Name" both name "Name.so".
+std::string SharedObjectName(const std::string& fileName) {
+    const std::filesystem::path file(fileName);
+    if (rtl::UpperCase(file.extension().string()) == ".DLL") return file.stem().string() + ".so";
+    return fileName + ".so";
 }
 
 }  // namespace
 
-std::string LibraryPathIn(const std::string& programFolder, const std::string& libraryName) {
-    const std::string extension = kPlatformExtension;
-    if (libraryName.find_first_of("/\\:") != std::string::npos) return "";
-    if (!EndsWithNoCase(libraryName, extension) || libraryName.size() == extension.size()) return "";
-    const std::string stem = libraryName.substr(0, libraryName.size() - extension.size());
-    if (stem == "." || stem == "..") return "";
-    return rtl::IncludeTrailingPathDelimiter(programFolder) + stem + kSharedObjectExtension;
+std::string LibraryFileName(const std::string& name) {
+    // The platform's own names may come with backslashes.
+    std::string slashed = name;
+    for (char& c : slashed)
+        if (c == '\\') c = '/';
+    const std::filesystem::path given(slashed);
+    if (!given.has_filename()) return "";
+    std::filesystem::path folder = given.parent_path();
+    if (folder.empty()) folder = rtl::ProgramFolder();
+    if (!folder.is_absolute()) return "";
+    return (folder / SharedObjectName(given.filename().string())).lexically_normal().string();
 }
 
-HINSTANCE LoadLibrary(const std::string& libraryName) {
-    // A path with a "/" in it is never looked up on a search path.
-    const std::string path = LibraryPathIn(std::filesystem::absolute(rtl::ProgramFolder()).string(), libraryName);
-    if (path.empty()) return nullptr;
-    return static_cast<HINSTANCE>(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+HINSTANCE LoadLibrary(const std::string& name) {
+    const std::string file = LibraryFileName(name);
+    // An absolute path: dlopen takes it as it stands and searches nowhere.
+    if (file.empty() || !std::filesystem::is_regular_file(file)) return nullptr;
+    return static_cast<HINSTANCE>(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL));
 }
 
-void* GetProcAddress(HINSTANCE library, const std::string& exportName) {
-    if (library == nullptr) return nullptr;
-    return dlsym(library, exportName.c_str());
+void* GetProcAddress(HINSTANCE library, const std::string& name) {
+    if (!library) return nullptr;
+    return dlsym(library, name.c_str());
 }
 
 void FreeLibrary(HINSTANCE library) {
-    if (library != nullptr) dlclose(library);
+    if (library) dlclose(library);
 }
 
 }  // namespace win

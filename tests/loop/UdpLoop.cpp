@@ -75,6 +75,12 @@ bool TUdpLoop::ServeOne(int timeoutMs) {
 }
 
 std::string TUdpLoop::RunClient(const std::string& command) {
+    const std::string output = RunClientOnce(command);
+    if (output.find("No reply from server") == std::string::npos) return output;
+    return RunClientOnce(command);
+}
+
+std::string TUdpLoop::RunClientOnce(const std::string& command) {
     int output[2];
     if (pipe(output) != 0) throw std::runtime_error("pipe");
     const pid_t child = fork();

@@ -18,8 +18,12 @@ public:
     TUdpLoop& operator=(const TUdpLoop&) = delete;
 
     uint16_t Port() const { return port_; }
-    // Runs a shell command and serves datagrams until it ends (at most 20
-    // seconds); returns its standard output and error.
+    // Runs a RADIUS client's shell command and serves datagrams until it ends
+    // (at most 20 seconds); returns its standard output and error. A client
+    // that got no reply runs once more: the server drops a request from the
+    // same address with the Identifier of the previous one within 5 seconds
+    // as a copy, and two client processes in a row pick the same random
+    // Identifier once in 256 runs.
     std::string RunClient(const std::string& command);
     // Hands every datagram that waits to the engine; returns how many there were.
     int ServeWaiting();
@@ -27,6 +31,7 @@ public:
     bool ServeOne(int timeoutMs);
 
 private:
+    std::string RunClientOnce(const std::string& command);
     radtest::TEngineRig& rig_;
     TEntry entry_;
     winsock::SOCKET socket_ = winsock::INVALID_SOCKET;

@@ -17,8 +17,9 @@
 #include <thread>
 
 #include "engine/testing/RadiusPacket.h"
-#include "tests/server/ServerHarness.h"
 #include "engine/testing/TacacsPacket.h"
+#include "platform/rtl/IniFiles.h"
+#include "tests/server/ServerHarness.h"
 #include "tests/tacacs/UdpClient.h"
 
 using namespace servertest;
@@ -122,7 +123,7 @@ protected:
     }
 
     static std::string Radclient(const std::string& attributes) {
-        return RunCommand("echo '" + attributes + "' | radclient -x -r 1 -t 3 127.0.0.1:1645 auth " + kSecret);
+        return RunRadiusClient("echo '" + attributes + "' | radclient -x -r 1 -t 3 127.0.0.1:1645 auth " + kSecret);
     }
 
     std::unique_ptr<TProgramFolder> folder;
@@ -140,9 +141,9 @@ TEST_F(ProgramTest, RadclientAndRadtestAreAnsweredOverPapAndChap) {
     EXPECT_NE(Radclient("User-Name = bob, CHAP-Password = bob-chap").find("Received Access-Accept"),
               std::string::npos);
     const std::string target = std::string(" 127.0.0.1:1645 0 ") + kSecret;
-    EXPECT_NE(RunCommand("radtest -t pap alice alice-pw" + target).find("Received Access-Accept"), std::string::npos);
-    EXPECT_NE(RunCommand("radtest -t chap bob bob-chap" + target).find("Received Access-Accept"), std::string::npos);
-    EXPECT_NE(RunCommand("radtest -t chap bob nope" + target).find("Received Access-Reject"), std::string::npos);
+    EXPECT_NE(RunRadiusClient("radtest -t pap alice alice-pw" + target).find("Received Access-Accept"), std::string::npos);
+    EXPECT_NE(RunRadiusClient("radtest -t chap bob bob-chap" + target).find("Received Access-Accept"), std::string::npos);
+    EXPECT_NE(RunRadiusClient("radtest -t chap bob nope" + target).find("Received Access-Reject"), std::string::npos);
 }
 
 TEST_F(ProgramTest, PyradIsAnsweredWithAVerifiedAccept) {
@@ -383,4 +384,25 @@ TEST_F(ProgramTest, RestartAfterAKillKeepsTheRequestCounterRising) {
     EXPECT_EQ(rows[1][0], "secon");
     EXPECT_EQ(rows[1][1], "100");
     EXPECT_GT(std::stol(rows[1][2]), std::stol(rows[0][3]));
+}
+
+// Asked to end by the system (SIGTERM, or Ctrl+C on a terminal), the program
+// shuts down as its Exit command does: it ends with 0 and saves the request
+// counter, and the next start goes on counting above it.
+TEST_F(ProgramTest, EndRequestSavesTheCounterAndTheNextStartCountsOn) {
+    folder->AddUsers("127.0.0.2", kSecret, NumberedUsers("user", 20));
+    const std::string load = LoadGenerator() + " --server 127.0.0.1:1645 --secret " + kSecret +
+                             " --requests 50 --window 4 --users " + folder->File("pap-users.txt");
+    int lastId = 0;
+    for (int run = 0; run < 2; ++run) {
+        auto server = Start();
+        const std::string output = RunCommand(load);
+        EXPECT_NE(output.find(" accepts=50 "), std::string::npos) << output;
+        const int status = server->Stop(SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << server->Output();
+        rtl::TIniFile settings(folder->File("Radius.ini"));
+        const int saved = settings.ReadInteger("MISC", "LastID", 0);
+        EXPECT_EQ(saved, lastId + 50) << "run " << run;
+        lastId = saved;
+    }
 }

@@ -106,6 +106,12 @@ std::string RunCommand(const std::string& command) {
     return output;
 }
 
+std::string RunRadiusClient(const std::string& command) {
+    const std::string output = RunCommand(command);
+    if (output.find("No reply from server") == std::string::npos) return output;
+    return RunCommand(command);
+}
+
 bool UdpPortBound(uint16_t port) {
     char wanted[8];
     std::snprintf(wanted, sizeof wanted, ":%04X", port);

@@ -22,6 +22,11 @@ bool EnterOwnNetwork(std::string& why);
 bool Installed(const std::string& program);
 // Runs a shell command; returns its standard output and error together.
 std::string RunCommand(const std::string& command);
+// Runs a RADIUS client's command (radclient, radtest); one that got no reply
+// runs once more. The server drops a request from the same address with the
+// Identifier of the previous one within 5 seconds as a copy, and two client
+// processes in a row pick the same random Identifier once in 256 runs.
+std::string RunRadiusClient(const std::string& command);
 
 struct TUserEntry {
     std::string name;

@@ -1,39 +1,33 @@
+#include "platform/win/Library.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/rtl/ProgramFolder.h"
-#include "platform/win/Library.h"
 
 namespace {
 
-TEST(LibraryTest, APlatformNameStandsForTheSharedObjectOfThatNameInTheProgramFolder) {
+TEST(LibraryTest, ALibraryNameMapsToItsSharedObjectInTheProgramFolderOrTheFolderGiven) {
+    rtl::SetProgramFolder("/opt/radius");
     struct Case {
         const char* name;
-        const char* path;
+        const char* file;
     };
-    const Case cases[] = {
-        {"Orbix16.dll", "/opt/ostrad/Orbix16.so"},
-        {"ORBIX16.DLL", "/opt/ostrad/ORBIX16.so"},
-        {"Orbix16", ""},
-        {".dll", ""},
-        {"../Orbix16.dll", ""},
-        {"/usr/lib/Orbix16.dll", ""},
-        {"sub\\Orbix16.dll", ""},
-        {"C:Orbix16.dll", ""},
-        {"...dll", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(win::LibraryPathIn("/opt/ostrad", c.name), c.path);
+    for (const Case& c : {Case{"Quaro16.dll", "/opt/radius/Quaro16.so"}, Case{"Orbix16.DLL", "/opt/radius/Orbix16.so"},
+                          Case{"Pellan16", "/opt/radius/Pellan16.so"},
+                          Case{"/srv/radius/Quaro16.dll", "/srv/radius/Quaro16.so"},
+                          Case{"C:\\radius\\..\\Quaro16.dll", ""}, Case{"/srv\\radius\\Quaro16.dll", "/srv/radius/Quaro16.so"},
+                          Case{"lib/Quaro16.dll", ""}, Case{"/srv/radius/", ""}}) {
+        EXPECT_EQ(win::LibraryFileName(c.name), c.file) << c.name;
     }
+    rtl::SetProgramFolder("");
 }
 
-TEST(LibraryTest, ALibraryMissingFromTheProgramFolderIsNotLoadedFromASearchPath) {
-    // The C library is on every search path, never in a test's folder.
-    rtl::SetProgramFolder(::testing::TempDir());
-    EXPECT_EQ(win::LoadLibrary("libc.so.6.dll"), nullptr);
-    EXPECT_EQ(win::LoadLibrary("libc.dll"), nullptr);
+TEST(LibraryTest, AMissingLibraryLoadsAsNothingAndItsExportsAreNotFound) {
+    rtl::SetProgramFolder(testing::TempDir());
+    win::TLoadedLibrary library("NoSuchLibrary.dll");
+    EXPECT_FALSE(library.Loaded());
+    EXPECT_EQ(library.Export<void()>("ShowAbout"), nullptr);
     rtl::SetProgramFolder("");
-    EXPECT_EQ(win::GetProcAddress(nullptr, "GetNewPassword"), nullptr);
 }
 
 }  // namespace

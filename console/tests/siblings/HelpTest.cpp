@@ -1,0 +1,83 @@
+// The help commands on the program's own help: the contents, the topics of
+// the windows' help contexts, and the search.
+#include <filesystem>
+
+#include "console/tests/ConsoleTest.h"
+#include "platform/vcl/qt/HelpViewer.h"
+
+namespace consoletest {
+namespace {
+
+class HelpTest : public ConsoleTest {
+protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        ASSERT_TRUE(InOwnNetwork());
+        WriteSetting("UDP", "UDPPort", std::to_string(FreeUdpPort()));
+        const std::filesystem::path source = HELP_SOURCE;
+        std::filesystem::copy_file(source / "ostrad10.hlp", folder + "ostrad10.hlp");
+        std::filesystem::create_directories(folder + "help");
+        for (const auto& page : std::filesystem::directory_iterator(source / "pages"))
+            std::filesystem::copy_file(page.path(), folder + "help/" + page.path().filename().string());
+    }
+    void TearDown() override {
+        vcl::WinHelp(nullptr, "", vcl::HELP_QUIT, 0);
+        ConsoleTest::TearDown();
+    }
+};
+
+TEST_F(HelpTest, ContentsOpensTheHelpWindowAtTheContentsTopic) {
+    Start();
+    form->HelpButton->Click();
+    vcl::THelpWindowState state = vcl::HelpWindowState();
+    EXPECT_TRUE(state.Visible);
+    EXPECT_EQ(state.Title, "Contents");
+    EXPECT_FALSE(state.SearchShown);
+    std::filesystem::create_directories("pictures");
+    EXPECT_TRUE(vcl::SaveHelpWindowImage("pictures/help_window.png"));
+}
+
+TEST_F(HelpTest, EachHelpContextOfTheWindowsHasItsTopic) {
+    Start();
+    const std::vector<std::pair<int, std::string>> contexts = {
+        {1, "Contents"},
+        {10, "The log window"},
+        {15, "Ports and packet length"},
+        {16, "Database maintenance"},
+        {17, "Blocked addresses and alarm mail"},
+        {18, "Attack checking and the status page"},
+        {24, "The server password and the console lock"},
+        {999, "Contents"},
+    };
+    for (const auto& [context, title] : contexts) {
+        vcl::Application().HelpContext(context);
+        EXPECT_EQ(vcl::HelpWindowState().Title, title) << context;
+    }
+    for (const vcl::THelpTopic& topic : vcl::ReadHelpTopics(folder + "ostrad10.hlp"))
+        EXPECT_TRUE(std::filesystem::exists(topic.Page)) << topic.Page;
+}
+
+TEST_F(HelpTest, SearchOpensTheSearchPageAndFindsTopicsByTheirWords) {
+    Start();
+    form->HelpSearch->Click();
+    const vcl::THelpWindowState state = vcl::HelpWindowState();
+    EXPECT_TRUE(state.SearchShown);
+    EXPECT_EQ(state.Found.size(), vcl::ReadHelpTopics(folder + "ostrad10.hlp").size());
+    std::vector<std::string> found;
+    for (const vcl::THelpTopic& topic : vcl::SearchHelpTopics(folder + "ostrad10.hlp", "CVTLOG default"))
+        found.push_back(topic.Title);
+    EXPECT_EQ(found, (std::vector<std::string>{"Importing a UNIX users file"}));
+    // The markup is not searched.
+    EXPECT_TRUE(vcl::SearchHelpTopics(folder + "ostrad10.hlp", "href").empty());
+}
+
+TEST_F(HelpTest, WithoutTheHelpFileNothingIsShown) {
+    std::filesystem::remove(folder + "ostrad10.hlp");
+    Start();
+    EXPECT_FALSE(vcl::WinHelp(nullptr, folder + "ostrad10.hlp", vcl::HELP_CONTEXT, 1));
+    form->HelpContents->Click();
+    EXPECT_FALSE(vcl::HelpWindowState().Visible);
+}
+
+}  // namespace
+}  // namespace consoletest
