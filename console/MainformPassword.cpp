@@ -3,6 +3,7 @@
 // the dialogs library.
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "console/HourGlass.h"
 #include "console/Logonpas.h"
@@ -25,16 +26,13 @@ std::string TextOf(const TShortText& text) { return std::string(reinterpret_cast
 
 // The library's dialog; false when the library or its export is missing.
 bool AskLibraryForNewPassword(win::HWND window, TShortText& newPassword, const std::string& dbPath) {
-    win::HINSTANCE library = win::LoadLibrary(kDialogsLibraryName);
-    if (library == nullptr) return false;
-    auto getNewPassword = reinterpret_cast<TGetNewPasswordProc>(win::GetProcAddress(library, "GetNewPassword"));
-    if (getNewPassword != nullptr) {
-        const std::string exePath = rtl::ProgramFileName();
-        getNewPassword(window, newPassword.data(), static_cast<uint16_t>(newPassword.size() - 1), exePath.c_str(),
-                       dbPath.c_str());
-    }
-    win::FreeLibrary(library);
-    return getNewPassword != nullptr;
+    const win::TLoadedLibrary library(kDialogsLibraryName);
+    auto* getNewPassword = library.Export<std::remove_pointer_t<TGetNewPasswordProc>>("GetNewPassword");
+    if (getNewPassword == nullptr) return false;
+    const std::string exePath = rtl::ProgramFileName();
+    getNewPassword(window, newPassword.data(), static_cast<uint16_t>(newPassword.size() - 1), exePath.c_str(),
+                   dbPath.c_str());
+    return true;
 }
 
 }  // namespace
