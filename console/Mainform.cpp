@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/EchoLines.h"
+#include "console/HourGlass.h"
 #include "console/Logonpas.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/SysUtils.h"
@@ -26,15 +27,6 @@ constexpr const char* LogDatabaseName = "radlogdb";
 constexpr const char* DefaultAcceptMessage = "Welcome from Ostrel";
 constexpr size_t kAcceptMessageLength = engine::kAcceptMessageSize - 1;
 constexpr size_t kLogLineLength = 255;
-
-// Restores the default cursor and releases what start-up holds, however it ends.
-class TStartupGuard {
-public:
-    TStartupGuard() { vcl::Screen().SetCursor(vcl::crHourGlass); }
-    ~TStartupGuard() { vcl::Screen().SetCursor(vcl::crDefault); }
-    TStartupGuard(const TStartupGuard&) = delete;
-    TStartupGuard& operator=(const TStartupGuard&) = delete;
-};
 
 void SetDatabaseFolder(db::TDatabase& database, const std::string& folder) {
     database.SetConnected(false);
@@ -149,6 +141,12 @@ void TMgrForm::CreateComponents() {
 
     AppException1 = new TAppException(this);
     AppException1->SetUserName("Gatewell Beta1.1>");
+
+    SendMail1 = new sendmail::TSendMail(this);
+    SendMail1->SetSMTP_Port(25);
+    SendMail1->OnMailInfo = [this](rtl::TObject* sender, sendmail::MailInfo info, const std::string& addinfo) {
+        SendMail1MailInfo(sender, info, addinfo);
+    };
 
     PrinterSetupDialog1 = new vcl::TPrinterSetupDialog(this);
     PrintDialog1 = new vcl::TPrintDialog(this);
@@ -301,12 +299,13 @@ void TMgrForm::WireProcessor() {
     processor.OnSendAccept = reply;
     processor.OnSendReject = reply;
     processor.OnSendChallenge = reply;
+    processor.OnAttackAlarm = [this] { RadAuthenticateAttackAlarm(); };
 }
 
 // ---- start-up
 
 void TMgrForm::FormCreate(rtl::TObject* /*Sender*/) {
-    TStartupGuard guard;
+    THourGlass hourGlass;
     AppDir = rtl::ProgramFolder();
     try {
         RestoreFormPos(*this, AppDir);

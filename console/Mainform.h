@@ -16,6 +16,8 @@
 #include "engine/Authcomp.h"
 #include "engine/Vitem.h"
 #include "platform/db/DBTables.h"
+#include "platform/sendmail/SendMail.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/tutility/TUtility.h"
 #include "platform/tutility/UtilityDialog.h"
@@ -30,6 +32,7 @@
 
 namespace console {
 
+class TBlockIPForm;
 class TEchoLines;
 
 // How the program runs the window; the defaults are the design's.
@@ -123,6 +126,7 @@ public:
     engine::TRad_AUTH_REQ* RadAuthenticate = nullptr;
     components::TAlarm* Alarm1 = nullptr;
     TAppException* AppException1 = nullptr;
+    sendmail::TSendMail* SendMail1 = nullptr;
 
     // Databases and the thirteen working tables, in their opening order.
     db::TDatabase* MainDatabase = nullptr;
@@ -209,6 +213,24 @@ public:
     // the server password, and of the start and stop buttons the one that
     // would change the listening state.
     void LockServerUI();
+    // Enables the whole lock list, both start and stop buttons included.
+    void UnlockServerUI();
+    // The server password: asking for it, locking, and changing it.
+    void ReEnterServerPassword1Click(rtl::TObject* Sender);
+    void LockServer1Click(rtl::TObject* Sender);
+    void ServerLogonPassword1Click(rtl::TObject* Sender);
+
+    // The settings dialog, on the page the sender chooses, and local logging.
+    void AttackCheckFrequency1Click(rtl::TObject* Sender);
+    void BlockedIP1Click(rtl::TObject* Sender);
+    void LocalLogging1Click(rtl::TObject* Sender);
+    // Arms Alarm1 for the time's hour and minute.
+    void SetMaintenanceTime(rtl::TDateTime time);
+
+    // The attack alarm, its mail's progress, and the status page.
+    void RadAuthenticateAttackAlarm();
+    void SendMail1MailInfo(rtl::TObject* Sender, sendmail::MailInfo info, const std::string& addinfo);
+    void StatPage1Click(rtl::TObject* Sender);
 
     // The editors of the sibling libraries, their boxes and the help.
     void LogFile1Click(rtl::TObject* Sender);
@@ -271,6 +293,9 @@ private:
     // The tool bar and menu states that the server's state shows.
     void SetAuthButtonHints(const std::string& port);
     void ShowLocalLogging(bool on);
+    // What confirming the settings dialog changes, in its order.
+    void ApplySettings(TBlockIPForm& form, rtl::TIniFile& iniFile);
+    void RestartRadiusListener(const std::string& port);
     void PressGoAuthButton();
     void ShowListenerStopped();
 

@@ -42,7 +42,9 @@ void TMgrForm::CreateMenus() {
     VerifyDatabaseIntegrity1->OnClick = [this](rtl::TObject* sender) { VerifyDatabaseIntegrity1Click(sender); };
     AddMenuItem(*File1, "-");
     ReEnterServerPassword1 = AddMenuItem(*File1, "&Enter Server Password");
+    ReEnterServerPassword1->OnClick = [this](rtl::TObject* sender) { ReEnterServerPassword1Click(sender); };
     LockServer1 = AddMenuItem(*File1, "Lock Server");
+    LockServer1->OnClick = [this](rtl::TObject* sender) { LockServer1Click(sender); };
     AddMenuItem(*File1, "-");
     mnuExit = AddMenuItem(*File1, "E&xit", "Ctrl+X");
     mnuExit->OnClick = [this](rtl::TObject* sender) { mnuExitClick(sender); };
@@ -50,6 +52,7 @@ void TMgrForm::CreateMenus() {
     View1 = AddMenuItem(bar, "&View");
     LogFile1 = AddMenuItem(*View1, "&Log Databases", "Ctrl+L");
     StatPage1 = AddMenuItem(*View1, "&Status Page", "Ctrl+S");
+    StatPage1->OnClick = [this](rtl::TObject* sender) { StatPage1Click(sender); };
     DebugInformation1 = AddMenuItem(*View1, "&Debug Information", "Ctrl+D");
     DebugInformation1->OnClick = [this](rtl::TObject* sender) { DebugInformation1Click(sender); };
 
@@ -57,16 +60,22 @@ void TMgrForm::CreateMenus() {
     UserDatabase1 = AddMenuItem(*Configure1, "&User Database");
     NASList1 = AddMenuItem(*Configure1, "&NAS Database");
     ServerLogonPassword1 = AddMenuItem(*Configure1, "Server Logon &Password");
+    ServerLogonPassword1->OnClick = [this](rtl::TObject* sender) { ServerLogonPassword1Click(sender); };
     AddMenuItem(*Configure1, "-");
     Attributes1 = AddMenuItem(*Configure1, "&Attributes...", "Ctrl+A");
     Vendors1 = AddMenuItem(*Configure1, "&Vendors...", "Ctrl+V");
     AddMenuItem(*Configure1, "-");
     BlockedIP1 = AddMenuItem(*Configure1, "&Blocked IP Addresses", "Ctrl+B");
+    BlockedIP1->OnClick = [this](rtl::TObject* sender) { BlockedIP1Click(sender); };
     AttackCheckFrequency1 = AddMenuItem(*Configure1, "Attack Check &Frequency", "Ctrl+F");
+    AttackCheckFrequency1->OnClick = [this](rtl::TObject* sender) { AttackCheckFrequency1Click(sender); };
     UDPPort1 = AddMenuItem(*Configure1, "&UDP Port", "Ctrl+U");
+    UDPPort1->OnClick = [this](rtl::TObject* sender) { AttackCheckFrequency1Click(sender); };
     AuthenticationAcceptMessage1 = AddMenuItem(*Configure1, "Authentication Accept &Message", "Ctrl+M");
     DatabaseMaintenanceSchedule1 = AddMenuItem(*Configure1, "&Database Maintenance Schedule");
+    DatabaseMaintenanceSchedule1->OnClick = [this](rtl::TObject* sender) { AttackCheckFrequency1Click(sender); };
     LocalLogging1 = AddMenuItem(*Configure1, "Local Logging", "Ctrl+G");
+    LocalLogging1->OnClick = [this](rtl::TObject* sender) { LocalLogging1Click(sender); };
 
     Help1 = AddMenuItem(bar, "&Help");
     HelpContents = AddMenuItem(*Help1, "&Contents", "F1");
@@ -109,6 +118,7 @@ void TMgrForm::CreateToolBar() {
     ExitButton->OnClick = [this](rtl::TObject* sender) { mnuExitClick(sender); };
     LogButton = NewToolButton(next(kToolGroupGap), "Log", "View database log entries");
     ViewButton = NewToolButton(next(), "Status", "View Status Page");
+    ViewButton->OnClick = [this](rtl::TObject* sender) { StatPage1Click(sender); };
     DebugButton = NewToolButton(next(), "Debug", "View Debug Information");
     DebugButton->SetGroupIndex(3);
     DebugButton->SetAllowAllUp(true);
@@ -116,6 +126,7 @@ void TMgrForm::CreateToolBar() {
     UsersButton1 = NewToolButton(next(kToolGroupGap), "Users", "Configure User Database");
     AttButton = NewToolButton(next(), "Attrib", "Configure Attributes, Vendors");
     BlockButton = NewToolButton(next(), "Block", "Configure Blocked IP Addresses");
+    BlockButton->OnClick = [this](rtl::TObject* sender) { BlockedIP1Click(sender); };
     MsgButton = NewToolButton(next(), "Msg", "Edit Accept Message");
     GoAuthButton = NewToolButton(next(kToolGroupGap), "Go", "");
     GoAuthButton->SetGroupIndex(4);

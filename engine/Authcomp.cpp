@@ -67,6 +67,12 @@ void TRad_AUTH_REQ::ProcessRadiusPacket(const uint8_t* Packet, int16_t Len) {
     if (Packet == nullptr || Len < static_cast<int16_t>(kRadiusHeaderLength)) return;
     const std::span<const uint8_t> packet(Packet, static_cast<size_t>(Len));
 
+    // A request can arrive while another is still being processed: the
+    // attack alarm's window runs a message loop from inside processing.
+    // Whatever the interrupted request left in the lists is not this one's.
+    CheckAtts.Empty();
+    ReplyAtts.Empty();
+    RequestAtts.Empty();
     TReplyBuffer buffer{};
     TReplyWriter reply(buffer);
     struct TCleanUp {

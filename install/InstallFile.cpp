@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <span>
@@ -69,12 +70,16 @@ bool IsHexText(const std::string& text, size_t digits) {
 std::string PasswordRecordOf(const std::string& key, const std::string& password) {
     TBlowFish cipher(nullptr);
     std::array<uint8_t, RecordBytes> cipherBytes{};
+    std::string text = password.empty() ? std::string("RADIUS") : password.substr(0, RecordBytes);
     cipher.SetInputType(SourceString);
-    cipher.SetInputString(password.empty() ? std::string("RADIUS") : password.substr(0, RecordBytes));
+    cipher.SetInputString(text);
     cipher.OutputBuffer = std::span<uint8_t>(cipherBytes);
     cipher.SetKey(key);
     cipher.SetCipherMode(ECBMode);
     cipher.Encrypt(false);
+    // The copies of the password go as zeros.
+    std::fill(text.begin(), text.end(), '\0');
+    cipher.SetInputString(text);
     std::string record;
     BytesToHex(record, kMaxHexTextLength, cipherBytes.data(), RecordBytes);
     return record;

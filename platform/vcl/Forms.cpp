@@ -163,8 +163,10 @@ int TForm::ShowModal() {
     Show();
     win::RunNestedLoop([this] { return modalResult_ != mrNone; });
     modal_ = false;
-    backend.SetModal(false);
+    // Hidden first: a window's modality changes only while it is hidden, and
+    // a window hidden while still modal leaves the list of modal windows.
     backend.HideWindow();
+    backend.SetModal(false);
     SetVisible(false);
     if (OnHide) OnHide(this);
     return modalResult_;

@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QToolTip>
 
+#include "platform/vcl/Forms.h"
 #include "platform/win/Display.h"
 #include "platform/win/Windows.h"
 
@@ -304,6 +305,9 @@ void QtControlBackend::ApplyParent() {
     if (!widget_) return;
     QWidget* parentWidget = control_.Parent() ? control_.Parent()->Backend().Widget() : nullptr;
     widget_->setParent(parentWidget);
+    // A control taken off its parent (while it is being destroyed, say)
+    // must not show as a window of its own.
+    if (parentWidget == nullptr && dynamic_cast<TForm*>(&control_) == nullptr) return;
     ApplyBounds();
     ApplyVisible();
 }
