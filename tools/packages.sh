@@ -4,6 +4,7 @@ PROJECT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev
   qt6-base-dev  # Core, Gui, Widgets and PrintSupport
+  fonts-liberation  # the sans face the forms are drawn with (the metrics of Arial)
   freeradius-utils oathtool python3-pyrad python3-aiosmtpd iproute2 poppler-utils
 )
 

@@ -59,6 +59,9 @@ int QtAlignment(unsigned format) {
     return flags;
 }
 
+// Percent of the normal width at which the dialog face is drawn.
+constexpr int kDialogFaceStretch = 88;
+
 // An installed face for the platform's face names; other names are asked of
 // the font database as they stand.
 QString InstalledFace(const std::string& name) {
@@ -76,6 +79,9 @@ QFont ToQFont(const TFont& font) {
     QFont result(InstalledFace(font.Name));
     // The platform drew each character as it stands, with no ligatures.
     result.setStyleHint(font.Pitch == fpFixed ? QFont::Monospace : QFont::SansSerif, QFont::PreferNoShaping);
+    // The platform's dialog face was narrower than any installed sans face:
+    // drawn a little condensed, captions fit the places the forms give them.
+    if (rtl::SameText(font.Name, "MS Sans Serif")) result.setStretch(kDialogFaceStretch);
     result.setPixelSize(PointsToPixels(DrawnPointSize(font)));
     result.setBold(font.Style & fsBold);
     result.setItalic(font.Style & fsItalic);

@@ -130,11 +130,16 @@ TEST_F(DBGridTest, TheGridDrawsTheRowsThatFitAndScrollsToTheLastOnes) {
     EXPECT_EQ(*DrawnRows().begin(), 3);
 }
 
-// Red text of a cell's field, as the status page draws the rows of attack sources.
+// Red text of a cell's field, as the status page draws the rows of attack
+// sources. Text is drawn smoothed, so a narrow text may hold no pixel of pure
+// red: a pixel that is mostly red counts.
 bool HasRedText(TBitmap& picture, const TRect& rect) {
     for (int y = rect.Top; y < rect.Bottom; ++y)
-        for (int x = rect.Left; x < rect.Right; ++x)
-            if (picture.Canvas().Pixel(x, y) == clRed) return true;
+        for (int x = rect.Left; x < rect.Right; ++x) {
+            const TColor pixel = picture.Canvas().Pixel(x, y);
+            const int red = pixel & 0xFF, green = (pixel >> 8) & 0xFF, blue = (pixel >> 16) & 0xFF;
+            if (red >= 160 && green <= red / 2 && blue <= red / 2) return true;
+        }
     return false;
 }
 
