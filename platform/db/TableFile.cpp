@@ -84,7 +84,7 @@ TFieldType FieldTypeOf(const std::string& declaredType, int& size) {
 // ---- StatementUse
 
 StatementUse::StatementUse(sqlite3_stmt* statement, TableFile& file) : statement_(statement), file_(file) {
-    if (file_.EndsBatch(statement_)) file_.CommitBatch();
+    file_.BeforeStatement(statement_);
 }
 
 StatementUse::~StatementUse() {
@@ -178,6 +178,7 @@ TableFile::TableFile(std::string path, sqlite3* db) : path_(std::move(path)), db
 }
 
 TableFile::~TableFile() {
+    EndHeldRead();
     try {
         CommitBatch();
         // Nothing is pending after the last commit: the pending-rows file goes.
@@ -253,8 +254,10 @@ void TableFile::ReadDefinition() {
     for (auto& [position, column] : keyOrder) primary.Columns.push_back(column);
     indexes_.push_back(primary);
     ReadIndexes();
-    if (version == kLogTableVersion)
+    if (version == kLogTableVersion) {
+        EndHeldRead();
         pending_ = std::make_unique<PendingRowsFile>(path_ + "-pending", tableName_ + "(" + layout + ")");
+    }
 }
 
 void TableFile::FailOpening(int rc) const {
@@ -303,6 +306,7 @@ sqlite3_stmt* TableFile::Statement(const std::string& sql) {
 }
 
 void TableFile::Execute(const std::string& sql) {
+    EndHeldRead();
     CommitBatch();
     char* message = nullptr;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
@@ -311,6 +315,26 @@ void TableFile::Execute(const std::string& sql) {
         sqlite3_free(message);
         throw EDBEngineError(DBIERR_ENGINE, text + " in table " + fileName_);
     }
+}
+
+void TableFile::BeforeStatement(sqlite3_stmt* statement) {
+    if (!sqlite3_stmt_readonly(statement)) {
+        EndHeldRead();
+        if (EndsBatch(statement)) CommitBatch();
+        return;
+    }
+    // A transaction that SQLite ended after a failed statement is no longer held.
+    if (heldRead_ && sqlite3_get_autocommit(db_)) heldRead_ = false;
+    if (heldRead_ || pending_ != nullptr || !sqlite3_get_autocommit(db_)) return;
+    heldRead_ = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void TableFile::EndHeldRead() {
+    if (!heldRead_) return;
+    heldRead_ = false;
+    // A transaction that only read commits without writing anything.
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // ---- batches and pending rows
@@ -441,6 +465,7 @@ void TableFile::InsertPendingRows(const std::vector<PendingRow>& rows) {
 // ---- Transaction
 
 Transaction::Transaction(TableFile& file, const char* purpose, Start start) : file_(file), purpose_(purpose) {
+    file_.EndHeldRead();
     int rc = sqlite3_exec(file_.Handle(), start == Start::kImmediate ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr,
                           nullptr);
     if (rc != SQLITE_OK) file_.Fail(rc, purpose_);

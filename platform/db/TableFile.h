@@ -107,6 +107,17 @@ public:
     // Runs a statement without parameters or rows.
     void Execute(const std::string& sql);
 
+    // Before `statement` runs: a change first commits the pending rows (see
+    // below) and ends the held read; a read of a file that is not a log
+    // starts the held read when none is open. The program is the only user
+    // of its files and every table object of a file shares this connection,
+    // so one read transaction, kept from the first read to the next change
+    // (or the close), sees every change all the same, and spares each read
+    // the start and end of a transaction of its own.
+    void BeforeStatement(sqlite3_stmt* statement);
+    // Ends the held read, if one is open, before a transaction or a change.
+    void EndHeldRead();
+
     // Raises EDBEngineError for the SQLite result `rc` (key violations get
     // DBIERR_KEYVIOL), naming the table.
     [[noreturn]] void Fail(int rc, const std::string& what) const;
@@ -166,6 +177,7 @@ private:
     sqlite3_stmt* batchInsert_ = nullptr;        // the statement that the open batch's rows are inserted by
     sqlite3_stmt* putBackInsert_ = nullptr;      // the statement that puts pending rows back
     int batchRows_ = 0;                          // rows posted in the open batch
+    bool heldRead_ = false;                      // the read transaction of BeforeStatement is open
 };
 
 // "name" with inner quotes doubled: an identifier for a statement.
