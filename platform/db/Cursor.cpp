@@ -172,7 +172,7 @@ bool TableCursor::First(Row& row) {
 }
 
 bool TableCursor::StillFirst(int64_t rowId) const {
-    return firstKnown_ && aheadFrom_ == rowId && sqlite3_total_changes64(file_->Handle()) == aheadChanges_;
+    return firstKnown_ && aheadFrom_ == rowId && file_->Changes() == aheadChanges_;
 }
 
 bool TableCursor::Last(Row& row) {
@@ -183,7 +183,7 @@ bool TableCursor::Last(Row& row) {
 }
 
 TableCursor::Ahead TableCursor::TakeAhead(const Row& from, Row& row) {
-    if (from.RowId != aheadFrom_ || sqlite3_total_changes64(file_->Handle()) != aheadChanges_) {
+    if (from.RowId != aheadFrom_ || file_->Changes() != aheadChanges_) {
         // Rows read ahead and lost to a change are not read further ahead next
         // time: a loop that deletes or edits as it steps would read them again
         // after every change.
@@ -250,7 +250,7 @@ void TableCursor::KeepAhead(StatementUse& use, const Row& row, bool lastStage) {
     aheadComplete_ = lastStage && static_cast<int>(rows.size()) < aheadLimit_;
     ahead_.assign(std::make_move_iterator(rows.rbegin()), std::make_move_iterator(rows.rend()));
     aheadFrom_ = row.RowId;
-    aheadChanges_ = sqlite3_total_changes64(file_->Handle());
+    aheadChanges_ = file_->Changes();
 }
 
 bool TableCursor::Next(const Row& from, Row& row) { return Step(true, from, row); }

@@ -542,6 +542,7 @@ void TTable::Post() {
         }
     }
     bool inserting = state_ == dsInsert;
+    int64_t newRowId = 0;
     try {
         sqlite3_stmt*& statement = inserting ? insertStatement_ : updateStatement_;
         if (statement == nullptr) {
@@ -557,19 +558,22 @@ void TTable::Post() {
                                                        " WHERE rowid = ?");
         }
         const bool batched = inserting && file.BatchesInserts();
-        if (batched) file.OpenBatch(statement);
-        {
-            StatementUse use(statement, file);
-            for (size_t i = 0; i < columns.size(); ++i) use.Bind(static_cast<int>(i) + 1, row_[i]);
-            if (!inserting) use.Bind(static_cast<int>(columns.size()) + 1, int64_t{current_->RowId});
-            use.Step();
+        if (!batched || !file.KeepRowWhileCheckpointing(row_, newRowId)) {
+            if (batched) file.OpenBatch(statement);
+            {
+                StatementUse use(statement, file);
+                for (size_t i = 0; i < columns.size(); ++i) use.Bind(static_cast<int>(i) + 1, row_[i]);
+                if (!inserting) use.Bind(static_cast<int>(columns.size()) + 1, int64_t{current_->RowId});
+                use.Step();
+            }
+            if (inserting) newRowId = sqlite3_last_insert_rowid(file.Handle());
+            if (batched) file.KeepBatchedRow(newRowId, row_);
         }
-        if (batched) file.KeepBatchedRow(sqlite3_last_insert_rowid(file.Handle()), row_);
     } catch (const EDatabaseError&) {
         postFailed_ = true;
         throw;
     }
-    if (inserting) current_->RowId = sqlite3_last_insert_rowid(file.Handle());
+    if (inserting) current_->RowId = newRowId;
     std::swap(current_->Values, row_);
     hasRow_ = true;
     eof_ = bof_ = false;
