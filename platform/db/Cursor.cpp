@@ -33,6 +33,8 @@ TableCursor::TableCursor(std::shared_ptr<TableFile> file, const IndexInfo& index
 
 void TableCursor::SetLink(std::vector<TValue> values) {
     if (values.size() > index_.Columns.size()) values.resize(index_.Columns.size());
+    // The same rows as before: what was read of them stays good.
+    if (!linkEmpty_ && values == link_) return;
     bool shapeChanged = linkEmpty_ || values.size() != link_.size();
     link_ = std::move(values);
     linkEmpty_ = false;
@@ -165,14 +167,22 @@ bool TableCursor::First(Row& row) {
     int position = BindFilter(use, 1);
     aheadLimit_ = 3;
     use.Bind(position, int64_t{aheadLimit_ + 1});
-    if (!Fetch(use, row)) return false;
+    if (!Fetch(use, row)) {
+        emptyKnown_ = true;
+        aheadChanges_ = file_->Changes();
+        return false;
+    }
     KeepAhead(use, row, true);
     firstKnown_ = true;
     return true;
 }
 
 bool TableCursor::StillFirst(int64_t rowId) const {
-    return firstKnown_ && aheadFrom_ == rowId && file_->Changes() == aheadChanges_;
+    return !linkEmpty_ && firstKnown_ && aheadFrom_ == rowId && file_->Changes() == aheadChanges_;
+}
+
+bool TableCursor::StillEmpty() const {
+    return !linkEmpty_ && emptyKnown_ && file_->Changes() == aheadChanges_;
 }
 
 bool TableCursor::Last(Row& row) {

@@ -53,10 +53,13 @@ public:
         ahead_.clear();
         aheadComplete_ = false;
         firstKnown_ = false;
+        emptyKnown_ = false;
     }
     // True when the row `rowId` read by First is still the first row: nothing
     // changed in the file and the cursor has not stepped on since.
     bool StillFirst(int64_t rowId) const;
+    // True when First found no row and nothing changed in the file since.
+    bool StillEmpty() const;
 
 private:
     enum Operation { opFirst, opLast, opNext, opPrior, opExact, opNearest, opReread, opCount };
@@ -93,6 +96,7 @@ private:
     int64_t aheadChanges_ = 0;
     bool aheadComplete_ = false;   // no rows follow the ones read ahead
     bool firstKnown_ = false;
+    bool emptyKnown_ = false;      // First found no row
     int aheadLimit_ = 1;
 };
 

@@ -181,11 +181,15 @@ private:
     std::string indexFieldNames_;
     TDataSource* masterSource_ = nullptr;
     std::string masterFields_;
+    std::vector<std::string> masterFieldNames_;   // masterFields_, split at its semicolons
 
     TableFile& File();
     void OpenCursor();
     void StandOn(bool found);
     void ApplyLink();
+    // Standing on the first row of the rows that the cursor gives (or on
+    // none, when it gives none), with nothing changed since it read them.
+    bool StillOnFirstRow() const;
 
     std::shared_ptr<TableFile> file_;
     std::unique_ptr<TableCursor> cursor_;

@@ -209,12 +209,13 @@ void TTable::SetMasterSource(TDataSource* source) {
 
 void TTable::SetMasterFields(const std::string& fields) {
     masterFields_ = fields;
+    masterFieldNames_ = SplitNames(fields);
     MasterChanged();
 }
 
 void TTable::ApplyLink() {
     linkValues_.clear();
-    std::vector<std::string> names = SplitNames(masterFields_);
+    const std::vector<std::string>& names = masterFieldNames_;
     if (masterSource_ == nullptr || names.empty()) {
         cursor_->ClearLink();
         return;
@@ -240,9 +241,18 @@ void TTable::MasterChanged() {
     if (!Active() || state_ == dsEdit || state_ == dsInsert) return;
     EndKeyEdit();
     ApplyLink();
-    StandOn(cursor_->First(*scratch_));
+    // A master that moved to a row with the same link values (or moved
+    // nowhere) leaves the same rows, and a table still standing on the first
+    // of them need not read it again.
+    if (StillOnFirstRow()) eof_ = !hasRow_;
+    else StandOn(cursor_->First(*scratch_));
     bof_ = true;
     DataChanged();
+}
+
+bool TTable::StillOnFirstRow() const {
+    if (!hasRow_) return cursor_->StillEmpty();
+    return bof_ && cursor_->StillFirst(current_->RowId);
 }
 
 // ---- moving
@@ -264,7 +274,8 @@ void TTable::First() {
     EndPendingChange();
     // Standing on the first row already (a detail that just followed its
     // master, say), with nothing changed since: no need to read it again.
-    if (hasRow_ && bof_ && cursor_->StillFirst(current_->RowId)) {
+    if (hasRow_ && StillOnFirstRow()) {
+        eof_ = false;
         DataChanged();
         return;
     }
