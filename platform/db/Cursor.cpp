@@ -31,12 +31,12 @@ TableCursor::TableCursor(std::shared_ptr<TableFile> file, const IndexInfo& index
     selectList_ += " FROM " + file_->QuotedTable();
 }
 
-void TableCursor::SetLink(std::vector<TValue> values) {
-    if (values.size() > index_.Columns.size()) values.resize(index_.Columns.size());
+void TableCursor::SetLink(const std::vector<TValue>& values) {
+    const size_t count = std::min(values.size(), index_.Columns.size());
     // The same rows as before: what was read of them stays good.
-    if (!linkEmpty_ && values == link_) return;
-    bool shapeChanged = linkEmpty_ || values.size() != link_.size();
-    link_ = std::move(values);
+    if (!linkEmpty_ && count == link_.size() && std::equal(link_.begin(), link_.end(), values.begin())) return;
+    bool shapeChanged = linkEmpty_ || count != link_.size();
+    link_.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
     linkEmpty_ = false;
     Invalidate();
     if (shapeChanged) Forget();
@@ -270,10 +270,23 @@ bool TableCursor::SeekExact(const std::vector<TValue>& key, Row& row) {
     if (linkEmpty_) return false;
     int count = static_cast<int>(std::min(key.size(), index_.Columns.size()));
     if (count == 0) return First(row);
+    const bool same = sought_.known && sought_.changes == file_->Changes() &&
+                      sought_.key.size() == static_cast<size_t>(count) &&
+                      std::equal(sought_.key.begin(), sought_.key.end(), key.begin());
+    if (same) {
+        if (sought_.found) row = sought_.row;
+        return sought_.found;
+    }
     StatementUse use(StatementFor(opExact, 0, false, count), *file_);
     int position = BindFilter(use, 1);
     for (int i = 0; i < count; ++i) use.Bind(position++, key[static_cast<size_t>(i)]);
-    return Fetch(use, row);
+    const bool found = Fetch(use, row);
+    sought_.known = true;
+    sought_.key.assign(key.begin(), key.begin() + count);
+    sought_.found = found;
+    if (found) sought_.row = row;
+    sought_.changes = file_->Changes();
+    return found;
 }
 
 bool TableCursor::SeekNearest(const std::vector<TValue>& key, Row& row) {

@@ -28,7 +28,7 @@ public:
     const IndexInfo& Index() const { return index_; }
 
     // The rows are limited to those whose first index columns equal `values`.
-    void SetLink(std::vector<TValue> values);
+    void SetLink(const std::vector<TValue>& values);
     // No rows at all (a master without a current row).
     void SetLinkEmpty();
     void ClearLink();
@@ -54,6 +54,7 @@ public:
         aheadComplete_ = false;
         firstKnown_ = false;
         emptyKnown_ = false;
+        sought_.known = false;
     }
     // True when the row `rowId` read by First is still the first row: nothing
     // changed in the file and the cursor has not stepped on since.
@@ -97,6 +98,17 @@ private:
     bool aheadComplete_ = false;   // no rows follow the ones read ahead
     bool firstKnown_ = false;
     bool emptyKnown_ = false;      // First found no row
+
+    // The last exact seek, answered again while nothing changed in the file:
+    // a key sought from request to request (the one NAS, say) is read once.
+    struct Sought {
+        bool known = false;
+        std::vector<TValue> key;
+        bool found = false;
+        Row row;
+        int64_t changes = 0;
+    };
+    Sought sought_;
     int aheadLimit_ = 1;
 };
 

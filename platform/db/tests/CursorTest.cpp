@@ -253,6 +253,32 @@ TEST_F(CursorTest, RefreshSeesRowsWrittenThroughAnotherTableObject) {
     EXPECT_EQ(reader.FieldByName("Id").AsInteger(), 4);
 }
 
+// The same key sought again and again finds the row as it stands now: after
+// an edit, a delete and an insert through another table object.
+TEST_F(CursorTest, RepeatedKeySearchSeesChangesMadeMeanwhile) {
+    TTable reader(nullptr), writer(nullptr);
+    Use(reader, "PEOPLE.DB");
+    Use(writer, "PEOPLE.DB");
+    ASSERT_TRUE(reader.FindKey({3}));
+    ASSERT_TRUE(reader.FindKey({3}));
+    EXPECT_EQ(reader.FieldByName("City").AsString(), "Oslo");
+    ASSERT_TRUE(writer.FindKey({3}));
+    writer.Edit();
+    writer.FieldByName("City").SetAsString("Rome");
+    writer.Post();
+    ASSERT_TRUE(reader.FindKey({3}));
+    EXPECT_EQ(reader.FieldByName("City").AsString(), "Rome");
+    writer.Delete();
+    EXPECT_FALSE(reader.FindKey({3}));
+    EXPECT_FALSE(reader.FindKey({3}));
+    writer.Append();
+    writer.FieldByName("Id").SetAsInteger(3);
+    writer.FieldByName("Name").SetAsString("Cyd");
+    writer.Post();
+    ASSERT_TRUE(reader.FindKey({3}));
+    EXPECT_EQ(reader.FieldByName("Name").AsString(), "Cyd");
+}
+
 TEST_F(CursorTest, StepsSeeRowsChangedAheadOfTheCursor) {
     TTable reader(nullptr), writer(nullptr);
     Use(reader, "PEOPLE.DB");
