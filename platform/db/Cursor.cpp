@@ -26,9 +26,6 @@ TableCursor::TableCursor(std::shared_ptr<TableFile> file, const IndexInfo& index
     : file_(std::move(file)), index_(index), rowidTieBreak_(!index.Unique || index.Columns.empty()) {
     for (size_t i = 0; i < file_->Indexes().size(); ++i)
         if (&file_->Indexes()[i] == &index) indexNumber_ = static_cast<int>(i);
-    selectList_ = "SELECT rowid";
-    for (const ColumnInfo& column : file_->Columns()) selectList_ += ", " + QuoteName(column.Name);
-    selectList_ += " FROM " + file_->QuotedTable();
 }
 
 void TableCursor::SetLink(const std::vector<TValue>& values) {
@@ -123,7 +120,7 @@ std::string TableCursor::BuildSql(Operation operation, int stage, bool nullValue
         break;
     }
 
-    std::string sql = operation == opCount ? "SELECT count(*) FROM " + file_->QuotedTable() : selectList_;
+    std::string sql = operation == opCount ? "SELECT count(*) FROM " + file_->QuotedTable() : file_->SelectList();
     for (size_t i = 0; i < conditions.size(); ++i) sql += (i ? " AND " : " WHERE ") + conditions[i];
     if (operation == opCount) return sql;
     const char* direction = descending ? " DESC" : "";

@@ -31,6 +31,7 @@ public:
     void SetLink(const std::vector<TValue>& values);
     // No rows at all (a master without a current row).
     void SetLinkEmpty();
+    bool LinkEmpty() const { return linkEmpty_; }
     void ClearLink();
     // Both ends included; an empty bound does not limit its side.
     void SetRange(std::vector<TValue> start, std::vector<TValue> end);
@@ -87,7 +88,6 @@ private:
     std::vector<TValue> link_;
     bool linkEmpty_ = false;
     std::vector<TValue> rangeStart_, rangeEnd_;
-    std::string selectList_;
     std::map<int64_t, sqlite3_stmt*> statements_;
 
     // Forward steps read a few rows ahead; the rows stay good while the

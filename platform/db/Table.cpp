@@ -176,7 +176,9 @@ void TTable::SelectIndex(const std::string& name, const std::string& fieldNames)
     }
     // A new index drops the range; the current row stays current.
     ApplyLink();
-    if (hasRow_ && cursor_->Reread(current_->RowId, *scratch_)) {
+    if (CurrentRowUnchangedWithinLink()) {
+        eof_ = bof_ = false;
+    } else if (hasRow_ && cursor_->Reread(current_->RowId, *scratch_)) {
         StandOn(true);
     } else {
         StandOn(cursor_->First(*scratch_));
@@ -250,6 +252,17 @@ void TTable::MasterChanged() {
     DataChanged();
 }
 
+// The current row as read, with nothing changed in the file since, and
+// within the rows that the cursor's link leaves: reading it again would
+// give the same row.
+bool TTable::CurrentRowUnchangedWithinLink() const {
+    if (!hasRow_ || cursor_->LinkEmpty() || currentChanges_ != file_->Changes()) return false;
+    const auto& indexColumns = cursor_->Index().Columns;
+    for (size_t i = 0; i < linkValues_.size(); ++i)
+        if (current_->Values[static_cast<size_t>(indexColumns[i])] != linkValues_[i]) return false;
+    return true;
+}
+
 bool TTable::StillOnFirstRow() const {
     if (!hasRow_) return cursor_->StillEmpty();
     return bof_ && cursor_->StillFirst(current_->RowId);
@@ -261,6 +274,7 @@ bool TTable::StillOnFirstRow() const {
 void TTable::StandOn(bool found) {
     if (found) {
         std::swap(current_, scratch_);
+        currentChanges_ = file_->Changes();
         hasRow_ = true;
         eof_ = bof_ = false;
     } else {
@@ -554,6 +568,9 @@ void TTable::Post() {
     }
     bool inserting = state_ == dsInsert;
     int64_t newRowId = 0;
+    // The file's changes once the row is written; unknown for a row kept
+    // while the file is checkpointed, whose file is not touched meanwhile.
+    int64_t writtenChanges = -1;
     try {
         sqlite3_stmt*& statement = inserting ? insertStatement_ : updateStatement_;
         if (statement == nullptr) {
@@ -578,6 +595,7 @@ void TTable::Post() {
                 use.Step();
             }
             if (inserting) newRowId = sqlite3_last_insert_rowid(file.Handle());
+            writtenChanges = sqlite3_total_changes64(file.Handle());
             if (batched) file.KeepBatchedRow(newRowId, row_);
         }
     } catch (const EDatabaseError&) {
@@ -586,6 +604,7 @@ void TTable::Post() {
     }
     if (inserting) current_->RowId = newRowId;
     std::swap(current_->Values, row_);
+    currentChanges_ = writtenChanges;
     hasRow_ = true;
     eof_ = bof_ = false;
     state_ = dsBrowse;

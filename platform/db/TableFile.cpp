@@ -255,6 +255,9 @@ void TableFile::ReadDefinition() {
     }
     // An INTEGER column that is the whole primary key is the rowid itself.
     if (keyOrder.size() != 1) rowIdColumn_ = -1;
+    selectList_ = "SELECT rowid";
+    for (const ColumnInfo& column : columns_) selectList_ += ", " + QuoteName(column.Name);
+    selectList_ += " FROM " + quotedTable_;
     IndexInfo primary;
     primary.Unique = !keyOrder.empty();
     std::sort(keyOrder.begin(), keyOrder.end());

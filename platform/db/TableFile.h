@@ -95,6 +95,8 @@ public:
     // The quoted table name for statements.
     const std::string& QuotedTable() const { return quotedTable_; }
     const std::vector<ColumnInfo>& Columns() const { return columns_; }
+    // "SELECT rowid, <every column> FROM <table>", as the cursors read rows.
+    const std::string& SelectList() const { return selectList_; }
     const std::vector<IndexInfo>& Indexes() const { return indexes_; }  // [0] is the primary index
     const IndexInfo& PrimaryIndex() const { return indexes_[0]; }
     int ColumnNumber(const std::string& name) const;  // -1 when absent (case-insensitive)
@@ -195,6 +197,7 @@ private:
     std::string tableName_;
     std::string quotedTable_;
     std::vector<ColumnInfo> columns_;
+    std::string selectList_;
     std::vector<IndexInfo> indexes_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::map<std::array<int64_t, 5>, sqlite3_stmt*> cursorStatements_;

@@ -40,6 +40,17 @@ TEST_F(CursorTest, SwitchingTheIndexKeepsTheCurrentRow) {
     table.SetIndexFieldNames("Id");
     EXPECT_EQ(table.FieldByName("Name").AsString(), "Ann");
     EXPECT_EQ(table.IndexName(), "");
+    // Changed meanwhile through another table object: the switch shows it as it is now.
+    TTable writer(nullptr);
+    Use(writer, "PEOPLE.DB");
+    ASSERT_TRUE(writer.FindKey({1}));
+    writer.Edit();
+    writer.FieldByName("City").SetAsString("Rome");
+    writer.Post();
+    table.SetIndexName("CityIndex");
+    EXPECT_EQ(table.FieldByName("City").AsString(), "Rome");
+    table.Next();
+    EXPECT_TRUE(table.Eof());   // Rome comes last
 }
 
 TEST_F(CursorTest, KeySearchExactAndNearest) {
