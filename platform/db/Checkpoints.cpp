@@ -92,7 +92,12 @@ CheckpointThread& Checkpoints() {
 
 }  // namespace
 
-CheckpointLoan::~CheckpointLoan() { WaitForReturn(); }
+CheckpointLoan::~CheckpointLoan() {
+    WaitForReturn();
+    // Return may still be on its way out: it is done with the loan once the
+    // lock is free.
+    std::lock_guard<std::mutex> lock(mutex_);
+}
 
 void CheckpointLoan::Lend(sqlite3* connection) {
     out_.store(true, std::memory_order_release);
@@ -106,10 +111,8 @@ void CheckpointLoan::WaitForReturn() {
 }
 
 void CheckpointLoan::Return() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        out_.store(false, std::memory_order_release);
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    out_.store(false, std::memory_order_release);
     returned_.notify_all();
 }
 
