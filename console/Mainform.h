@@ -167,6 +167,10 @@ public:
 
     // The listener that delivered the datagram now being processed.
     transport::TSockets* ReplySockets = nullptr;
+    // The receive buffer, kept from datagram to datagram; one received while
+    // another is processed (in a modal window's loop) gets one of its own.
+    std::vector<uint8_t> ReceiveBuffer;
+    bool ReceiveBufferInUse = false;
     // The attribute groups; the processor holds the same list.
     std::unique_ptr<engine::TGroups> GroupList;
     // The program folder, ending in "/": base of every file the console opens.

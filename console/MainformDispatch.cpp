@@ -1,7 +1,7 @@
 // The listeners of the main window: each datagram goes to the request
 // processor, each reply back to its sender through the listener that took it.
 #include <algorithm>
-#include <memory>
+#include <vector>
 
 #include "console/Mainform.h"
 
@@ -11,6 +11,31 @@ namespace {
 
 // The most a receive asks for: PacketLength, never more than the buffer holds.
 int16_t ReceiveCapacity() { return static_cast<int16_t>(std::min<int>(PacketLength, kReceiveBufferSize)); }
+
+// The buffer of one datagram: the window's own, or a new one while the
+// window's is in use by the datagram whose processing this one interrupts.
+class TDatagramBuffer {
+public:
+    TDatagramBuffer(std::vector<uint8_t>& kept, bool& keptInUse) : keptInUse_(keptInUse), owner_(!keptInUse) {
+        std::vector<uint8_t>& used = owner_ ? kept : nested_;
+        used.resize(kReceiveBufferSize);
+        bytes_ = used.data();
+        if (owner_) keptInUse_ = true;
+    }
+    ~TDatagramBuffer() {
+        if (owner_) keptInUse_ = false;
+    }
+    TDatagramBuffer(const TDatagramBuffer&) = delete;
+    TDatagramBuffer& operator=(const TDatagramBuffer&) = delete;
+
+    uint8_t* Bytes() const { return bytes_; }
+
+private:
+    bool& keptInUse_;
+    bool owner_;
+    std::vector<uint8_t> nested_;
+    uint8_t* bytes_ = nullptr;
+};
 
 }  // namespace
 
@@ -23,17 +48,17 @@ void TMgrForm::Sockets1DataAvailable(rtl::TObject* Sender, transport::TSocket So
         ReplySockets = listener;
         listener->CurrentSocket = Socket;
         RequestSocket = Socket;
-        auto buffer = std::make_unique<uint8_t[]>(kReceiveBufferSize);
+        TDatagramBuffer buffer(ReceiveBuffer, ReceiveBufferInUse);
         uint32_t address = 0;
         uint16_t port = 0;
         const int16_t length =
-            listener->SReceive(Socket, reinterpret_cast<char*>(buffer.get()), ReceiveCapacity(), address, port);
+            listener->SReceive(Socket, reinterpret_cast<char*>(buffer.Bytes()), ReceiveCapacity(), address, port);
         if (length <= 0) return;
         RadAuthenticate->SetRecvIPAddress(static_cast<int32_t>(address));
         RadAuthenticate->RecvPort = port;
         RadAuthenticate->AttDefList = AttDefList.get();
-        if (listener == Sockets1) RadAuthenticate->ProcessRadiusPacket(buffer.get(), length);
-        else RadAuthenticate->ProcessTacacsPacket(buffer.get(), length);
+        if (listener == Sockets1) RadAuthenticate->ProcessRadiusPacket(buffer.Bytes(), length);
+        else RadAuthenticate->ProcessTacacsPacket(buffer.Bytes(), length);
     } catch (const std::exception& error) {
         AddLogLine(std::string("Authentication Aborted, Error: ") + error.what());
     }

@@ -26,15 +26,14 @@ TableCursor::TableCursor(std::shared_ptr<TableFile> file, const IndexInfo& index
     : file_(std::move(file)), index_(index), rowidTieBreak_(!index.Unique || index.Columns.empty()) {
     for (size_t i = 0; i < file_->Indexes().size(); ++i)
         if (&file_->Indexes()[i] == &index) indexNumber_ = static_cast<int>(i);
-    selectList_ = "SELECT rowid";
-    for (const ColumnInfo& column : file_->Columns()) selectList_ += ", " + QuoteName(column.Name);
-    selectList_ += " FROM " + file_->QuotedTable();
 }
 
-void TableCursor::SetLink(std::vector<TValue> values) {
-    if (values.size() > index_.Columns.size()) values.resize(index_.Columns.size());
-    bool shapeChanged = linkEmpty_ || values.size() != link_.size();
-    link_ = std::move(values);
+void TableCursor::SetLink(const std::vector<TValue>& values) {
+    const size_t count = std::min(values.size(), index_.Columns.size());
+    // The same rows as before: what was read of them stays good.
+    if (!linkEmpty_ && count == link_.size() && std::equal(link_.begin(), link_.end(), values.begin())) return;
+    bool shapeChanged = linkEmpty_ || count != link_.size();
+    link_.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
     linkEmpty_ = false;
     Invalidate();
     if (shapeChanged) Forget();
@@ -121,7 +120,7 @@ std::string TableCursor::BuildSql(Operation operation, int stage, bool nullValue
         break;
     }
 
-    std::string sql = operation == opCount ? "SELECT count(*) FROM " + file_->QuotedTable() : selectList_;
+    std::string sql = operation == opCount ? "SELECT count(*) FROM " + file_->QuotedTable() : file_->SelectList();
     for (size_t i = 0; i < conditions.size(); ++i) sql += (i ? " AND " : " WHERE ") + conditions[i];
     if (operation == opCount) return sql;
     const char* direction = descending ? " DESC" : "";
@@ -165,14 +164,22 @@ bool TableCursor::First(Row& row) {
     int position = BindFilter(use, 1);
     aheadLimit_ = 3;
     use.Bind(position, int64_t{aheadLimit_ + 1});
-    if (!Fetch(use, row)) return false;
+    if (!Fetch(use, row)) {
+        emptyKnown_ = true;
+        aheadChanges_ = file_->Changes();
+        return false;
+    }
     KeepAhead(use, row, true);
     firstKnown_ = true;
     return true;
 }
 
 bool TableCursor::StillFirst(int64_t rowId) const {
-    return firstKnown_ && aheadFrom_ == rowId && sqlite3_total_changes64(file_->Handle()) == aheadChanges_;
+    return !linkEmpty_ && firstKnown_ && aheadFrom_ == rowId && file_->Changes() == aheadChanges_;
+}
+
+bool TableCursor::StillEmpty() const {
+    return !linkEmpty_ && emptyKnown_ && file_->Changes() == aheadChanges_;
 }
 
 bool TableCursor::Last(Row& row) {
@@ -183,7 +190,7 @@ bool TableCursor::Last(Row& row) {
 }
 
 TableCursor::Ahead TableCursor::TakeAhead(const Row& from, Row& row) {
-    if (from.RowId != aheadFrom_ || sqlite3_total_changes64(file_->Handle()) != aheadChanges_) {
+    if (from.RowId != aheadFrom_ || file_->Changes() != aheadChanges_) {
         // Rows read ahead and lost to a change are not read further ahead next
         // time: a loop that deletes or edits as it steps would read them again
         // after every change.
@@ -250,7 +257,7 @@ void TableCursor::KeepAhead(StatementUse& use, const Row& row, bool lastStage) {
     aheadComplete_ = lastStage && static_cast<int>(rows.size()) < aheadLimit_;
     ahead_.assign(std::make_move_iterator(rows.rbegin()), std::make_move_iterator(rows.rend()));
     aheadFrom_ = row.RowId;
-    aheadChanges_ = sqlite3_total_changes64(file_->Handle());
+    aheadChanges_ = file_->Changes();
 }
 
 bool TableCursor::Next(const Row& from, Row& row) { return Step(true, from, row); }
@@ -260,10 +267,23 @@ bool TableCursor::SeekExact(const std::vector<TValue>& key, Row& row) {
     if (linkEmpty_) return false;
     int count = static_cast<int>(std::min(key.size(), index_.Columns.size()));
     if (count == 0) return First(row);
+    const bool same = sought_.known && sought_.changes == file_->Changes() &&
+                      sought_.key.size() == static_cast<size_t>(count) &&
+                      std::equal(sought_.key.begin(), sought_.key.end(), key.begin());
+    if (same) {
+        if (sought_.found) row = sought_.row;
+        return sought_.found;
+    }
     StatementUse use(StatementFor(opExact, 0, false, count), *file_);
     int position = BindFilter(use, 1);
     for (int i = 0; i < count; ++i) use.Bind(position++, key[static_cast<size_t>(i)]);
-    return Fetch(use, row);
+    const bool found = Fetch(use, row);
+    sought_.known = true;
+    sought_.key.assign(key.begin(), key.begin() + count);
+    sought_.found = found;
+    if (found) sought_.row = row;
+    sought_.changes = file_->Changes();
+    return found;
 }
 
 bool TableCursor::SeekNearest(const std::vector<TValue>& key, Row& row) {

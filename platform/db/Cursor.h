@@ -28,9 +28,10 @@ public:
     const IndexInfo& Index() const { return index_; }
 
     // The rows are limited to those whose first index columns equal `values`.
-    void SetLink(std::vector<TValue> values);
+    void SetLink(const std::vector<TValue>& values);
     // No rows at all (a master without a current row).
     void SetLinkEmpty();
+    bool LinkEmpty() const { return linkEmpty_; }
     void ClearLink();
     // Both ends included; an empty bound does not limit its side.
     void SetRange(std::vector<TValue> start, std::vector<TValue> end);
@@ -53,10 +54,14 @@ public:
         ahead_.clear();
         aheadComplete_ = false;
         firstKnown_ = false;
+        emptyKnown_ = false;
+        sought_.known = false;
     }
     // True when the row `rowId` read by First is still the first row: nothing
     // changed in the file and the cursor has not stepped on since.
     bool StillFirst(int64_t rowId) const;
+    // True when First found no row and nothing changed in the file since.
+    bool StillEmpty() const;
 
 private:
     enum Operation { opFirst, opLast, opNext, opPrior, opExact, opNearest, opReread, opCount };
@@ -83,7 +88,6 @@ private:
     std::vector<TValue> link_;
     bool linkEmpty_ = false;
     std::vector<TValue> rangeStart_, rangeEnd_;
-    std::string selectList_;
     std::map<int64_t, sqlite3_stmt*> statements_;
 
     // Forward steps read a few rows ahead; the rows stay good while the
@@ -93,6 +97,18 @@ private:
     int64_t aheadChanges_ = 0;
     bool aheadComplete_ = false;   // no rows follow the ones read ahead
     bool firstKnown_ = false;
+    bool emptyKnown_ = false;      // First found no row
+
+    // The last exact seek, answered again while nothing changed in the file:
+    // a key sought from request to request (the one NAS, say) is read once.
+    struct Sought {
+        bool known = false;
+        std::vector<TValue> key;
+        bool found = false;
+        Row row;
+        int64_t changes = 0;
+    };
+    Sought sought_;
     int aheadLimit_ = 1;
 };
 

@@ -81,6 +81,10 @@ TField& TDataSet::Fields(int index) {
 }
 
 TField* TDataSet::FindField(const std::string& name) {
+    // Names are mostly written as the table defines them: an exact match
+    // first spares the case-blind comparison of every name before it.
+    for (auto& field : fields_)
+        if (field->FieldName() == name) return field.get();
     for (auto& field : fields_)
         if (rtl::SameText(field->FieldName(), name)) return field.get();
     return nullptr;
@@ -113,7 +117,13 @@ void TDataSet::CheckActive() const {
     if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed data set: " + DisplayName());
 }
 
+// The lists are copied before the calls, which may change them; a list of one
+// needs no copy.
 void TDataSet::DataChanged() {
+    if (sources_.size() == 1) {
+        sources_.front()->DataSetChanged();
+        return;
+    }
     std::vector<TDataSource*> sources = sources_;
     for (TDataSource* source : sources) source->DataSetChanged();
 }
@@ -150,6 +160,10 @@ void TDataSource::RemoveDetail(TTable* detail) {
 }
 
 void TDataSource::DataSetChanged() {
+    if (details_.size() == 1) {
+        details_.front()->MasterChanged();
+        return;
+    }
     std::vector<TTable*> details = details_;
     for (TTable* detail : details) detail->MasterChanged();
 }

@@ -181,15 +181,21 @@ private:
     std::string indexFieldNames_;
     TDataSource* masterSource_ = nullptr;
     std::string masterFields_;
+    std::vector<std::string> masterFieldNames_;   // masterFields_, split at its semicolons
 
     TableFile& File();
     void OpenCursor();
     void StandOn(bool found);
     void ApplyLink();
+    // Standing on the first row of the rows that the cursor gives (or on
+    // none, when it gives none), with nothing changed since it read them.
+    bool StillOnFirstRow() const;
+    bool CurrentRowUnchangedWithinLink() const;
 
     std::shared_ptr<TableFile> file_;
     std::unique_ptr<TableCursor> cursor_;
     std::unique_ptr<Row> current_;   // the row the cursor stands on
+    int64_t currentChanges_ = 0;     // the file's changes when current_ was read or written
     std::unique_ptr<Row> scratch_;   // where a move reads the next row into
 
     // Key and range buffers, one value per field, with the fields assigned.

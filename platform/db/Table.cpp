@@ -176,7 +176,9 @@ void TTable::SelectIndex(const std::string& name, const std::string& fieldNames)
     }
     // A new index drops the range; the current row stays current.
     ApplyLink();
-    if (hasRow_ && cursor_->Reread(current_->RowId, *scratch_)) {
+    if (CurrentRowUnchangedWithinLink()) {
+        eof_ = bof_ = false;
+    } else if (hasRow_ && cursor_->Reread(current_->RowId, *scratch_)) {
         StandOn(true);
     } else {
         StandOn(cursor_->First(*scratch_));
@@ -209,12 +211,13 @@ void TTable::SetMasterSource(TDataSource* source) {
 
 void TTable::SetMasterFields(const std::string& fields) {
     masterFields_ = fields;
+    masterFieldNames_ = SplitNames(fields);
     MasterChanged();
 }
 
 void TTable::ApplyLink() {
     linkValues_.clear();
-    std::vector<std::string> names = SplitNames(masterFields_);
+    const std::vector<std::string>& names = masterFieldNames_;
     if (masterSource_ == nullptr || names.empty()) {
         cursor_->ClearLink();
         return;
@@ -240,9 +243,29 @@ void TTable::MasterChanged() {
     if (!Active() || state_ == dsEdit || state_ == dsInsert) return;
     EndKeyEdit();
     ApplyLink();
-    StandOn(cursor_->First(*scratch_));
+    // A master that moved to a row with the same link values (or moved
+    // nowhere) leaves the same rows, and a table still standing on the first
+    // of them need not read it again.
+    if (StillOnFirstRow()) eof_ = !hasRow_;
+    else StandOn(cursor_->First(*scratch_));
     bof_ = true;
     DataChanged();
+}
+
+// The current row as read, with nothing changed in the file since, and
+// within the rows that the cursor's link leaves: reading it again would
+// give the same row.
+bool TTable::CurrentRowUnchangedWithinLink() const {
+    if (!hasRow_ || cursor_->LinkEmpty() || currentChanges_ != file_->Changes()) return false;
+    const auto& indexColumns = cursor_->Index().Columns;
+    for (size_t i = 0; i < linkValues_.size(); ++i)
+        if (current_->Values[static_cast<size_t>(indexColumns[i])] != linkValues_[i]) return false;
+    return true;
+}
+
+bool TTable::StillOnFirstRow() const {
+    if (!hasRow_) return cursor_->StillEmpty();
+    return bof_ && cursor_->StillFirst(current_->RowId);
 }
 
 // ---- moving
@@ -251,6 +274,7 @@ void TTable::MasterChanged() {
 void TTable::StandOn(bool found) {
     if (found) {
         std::swap(current_, scratch_);
+        currentChanges_ = file_->Changes();
         hasRow_ = true;
         eof_ = bof_ = false;
     } else {
@@ -264,7 +288,8 @@ void TTable::First() {
     EndPendingChange();
     // Standing on the first row already (a detail that just followed its
     // master, say), with nothing changed since: no need to read it again.
-    if (hasRow_ && bof_ && cursor_->StillFirst(current_->RowId)) {
+    if (hasRow_ && StillOnFirstRow()) {
+        eof_ = false;
         DataChanged();
         return;
     }
@@ -542,6 +567,10 @@ void TTable::Post() {
         }
     }
     bool inserting = state_ == dsInsert;
+    int64_t newRowId = 0;
+    // The file's changes once the row is written; unknown for a row kept
+    // while the file is checkpointed, whose file is not touched meanwhile.
+    int64_t writtenChanges = -1;
     try {
         sqlite3_stmt*& statement = inserting ? insertStatement_ : updateStatement_;
         if (statement == nullptr) {
@@ -557,20 +586,25 @@ void TTable::Post() {
                                                        " WHERE rowid = ?");
         }
         const bool batched = inserting && file.BatchesInserts();
-        if (batched) file.OpenBatch(statement);
-        {
-            StatementUse use(statement, file);
-            for (size_t i = 0; i < columns.size(); ++i) use.Bind(static_cast<int>(i) + 1, row_[i]);
-            if (!inserting) use.Bind(static_cast<int>(columns.size()) + 1, int64_t{current_->RowId});
-            use.Step();
+        if (!batched || !file.KeepRowWhileCheckpointing(row_, newRowId)) {
+            if (batched) file.OpenBatch(statement);
+            {
+                StatementUse use(statement, file);
+                for (size_t i = 0; i < columns.size(); ++i) use.Bind(static_cast<int>(i) + 1, row_[i]);
+                if (!inserting) use.Bind(static_cast<int>(columns.size()) + 1, int64_t{current_->RowId});
+                use.Step();
+            }
+            if (inserting) newRowId = sqlite3_last_insert_rowid(file.Handle());
+            writtenChanges = sqlite3_total_changes64(file.Handle());
+            if (batched) file.KeepBatchedRow(newRowId, row_);
         }
-        if (batched) file.KeepBatchedRow(sqlite3_last_insert_rowid(file.Handle()), row_);
     } catch (const EDatabaseError&) {
         postFailed_ = true;
         throw;
     }
-    if (inserting) current_->RowId = sqlite3_last_insert_rowid(file.Handle());
+    if (inserting) current_->RowId = newRowId;
     std::swap(current_->Values, row_);
+    currentChanges_ = writtenChanges;
     hasRow_ = true;
     eof_ = bof_ = false;
     state_ = dsBrowse;

@@ -43,6 +43,9 @@ constexpr int kLogTableVersion = 1;
 // Rows of a log file committed together. A commit writes whole pages, so one
 // per row costs far more than the row itself.
 constexpr int kBatchRows = 64;
+// A log file's checkpoint starts once a commit leaves this many pages in its
+// log, as SQLite's own automatic checkpoint would.
+constexpr int kCheckpointPages = 1000;
 constexpr const char* kWritingBatch = "writing a batch of rows";
 constexpr const char* kPuttingBack = "putting pending rows into the table";
 
@@ -84,7 +87,7 @@ TFieldType FieldTypeOf(const std::string& declaredType, int& size) {
 // ---- StatementUse
 
 StatementUse::StatementUse(sqlite3_stmt* statement, TableFile& file) : statement_(statement), file_(file) {
-    if (file_.EndsBatch(statement_)) file_.CommitBatch();
+    file_.BeforeStatement(statement_);
 }
 
 StatementUse::~StatementUse() {
@@ -178,6 +181,8 @@ TableFile::TableFile(std::string path, sqlite3* db) : path_(std::move(path)), db
 }
 
 TableFile::~TableFile() {
+    Reclaim();
+    EndHeldRead();
     try {
         CommitBatch();
         // Nothing is pending after the last commit: the pending-rows file goes.
@@ -244,17 +249,28 @@ void TableFile::ReadDefinition() {
             if (column.Required) layout += " NOT NULL";
             int keyPosition = static_cast<int>(use.ColumnInt(5));
             if (keyPosition > 0) keyOrder.emplace_back(keyPosition, static_cast<int>(columns_.size()));
+            if (keyPosition > 0 && UpperText(declared) == "INTEGER") rowIdColumn_ = static_cast<int>(columns_.size());
             columns_.push_back(column);
         }
     }
+    // An INTEGER column that is the whole primary key is the rowid itself.
+    if (keyOrder.size() != 1) rowIdColumn_ = -1;
+    selectList_ = "SELECT rowid";
+    for (const ColumnInfo& column : columns_) selectList_ += ", " + QuoteName(column.Name);
+    selectList_ += " FROM " + quotedTable_;
     IndexInfo primary;
     primary.Unique = !keyOrder.empty();
     std::sort(keyOrder.begin(), keyOrder.end());
     for (auto& [position, column] : keyOrder) primary.Columns.push_back(column);
     indexes_.push_back(primary);
     ReadIndexes();
-    if (version == kLogTableVersion)
+    if (version == kLogTableVersion) {
+        EndHeldRead();
         pending_ = std::make_unique<PendingRowsFile>(path_ + "-pending", tableName_ + "(" + layout + ")");
+        // In place of SQLite's automatic checkpoint, which would run it on
+        // the posting thread.
+        sqlite3_wal_hook(db_, NoteLogSize, this);
+    }
 }
 
 void TableFile::FailOpening(int rc) const {
@@ -293,6 +309,7 @@ int TableFile::ColumnNumber(const std::string& name) const {
 }
 
 sqlite3_stmt* TableFile::Statement(const std::string& sql) {
+    Reclaim();
     auto known = statements_.find(sql);
     if (known != statements_.end()) return known->second;
     sqlite3_stmt* statement = nullptr;
@@ -303,6 +320,8 @@ sqlite3_stmt* TableFile::Statement(const std::string& sql) {
 }
 
 void TableFile::Execute(const std::string& sql) {
+    Reclaim();
+    EndHeldRead();
     CommitBatch();
     char* message = nullptr;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
@@ -311,6 +330,45 @@ void TableFile::Execute(const std::string& sql) {
         sqlite3_free(message);
         throw EDBEngineError(DBIERR_ENGINE, text + " in table " + fileName_);
     }
+}
+
+int64_t TableFile::Changes() {
+    Reclaim();
+    TryRowsIntoTable();
+    return sqlite3_total_changes64(db_);
+}
+
+// Before a read, so that it sees every posted row. Rows that cannot be
+// written yet (the disk is full) stay pending, and the read goes on without
+// them.
+void TableFile::TryRowsIntoTable() {
+    if (!RowsOutsideTable()) return;
+    try {
+        CommitBatch();
+    } catch (const EDatabaseError&) {
+    }
+}
+
+void TableFile::BeforeStatement(sqlite3_stmt* statement) {
+    Reclaim();
+    if (!sqlite3_stmt_readonly(statement)) {
+        EndHeldRead();
+        if (EndsBatch(statement)) CommitBatch();
+        return;
+    }
+    TryRowsIntoTable();
+    // A transaction that SQLite ended after a failed statement is no longer held.
+    if (heldRead_ && sqlite3_get_autocommit(db_)) heldRead_ = false;
+    if (heldRead_ || pending_ != nullptr || !sqlite3_get_autocommit(db_)) return;
+    heldRead_ = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void TableFile::EndHeldRead() {
+    if (!heldRead_) return;
+    heldRead_ = false;
+    // A transaction that only read commits without writing anything.
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // ---- batches and pending rows
@@ -342,7 +400,41 @@ void TableFile::KeepBatchedRow(int64_t rowId, const std::vector<TValue>& values)
         CommitBatch();
     } catch (const EDatabaseError&) {
         // The rows stay pending; the next batch writes them again.
+        return;
     }
+    if (logPages_ >= kCheckpointPages) LendForCheckpoint();
+}
+
+int TableFile::NoteLogSize(void* file, sqlite3* /*db*/, const char* /*name*/, int pages) {
+    static_cast<TableFile*>(file)->logPages_ = pages;
+    return SQLITE_OK;
+}
+
+void TableFile::LendForCheckpoint() {
+    logPages_ = 0;
+    {
+        StatementUse use(Statement("SELECT max(rowid) FROM " + quotedTable_), *this);
+        lastRowId_ = use.Step() ? use.ColumnInt(0) : 0;
+    }
+    loan_.Lend(db_);
+}
+
+bool TableFile::KeepRowWhileCheckpointing(const std::vector<TValue>& values, int64_t& rowId) {
+    if (!loan_.Out() || pending_ == nullptr || !pending_->Mapped()) return false;
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].Required && std::holds_alternative<std::monostate>(values[i])) return false;
+    // The rowid the table would give the row: its key when that is the rowid,
+    // else one more than the largest.
+    int64_t id = lastRowId_ + 1;
+    if (rowIdColumn_ >= 0) {
+        const auto* key = std::get_if<int64_t>(&values[static_cast<size_t>(rowIdColumn_)]);
+        if (key == nullptr) return false;
+        id = *key;
+    }
+    if (!pending_->Append(id, values)) return false;
+    lastRowId_ = std::max(lastRowId_, id);
+    rowId = id;
+    return true;
 }
 
 void TableFile::CommitBatch() {
@@ -441,6 +533,7 @@ void TableFile::InsertPendingRows(const std::vector<PendingRow>& rows) {
 // ---- Transaction
 
 Transaction::Transaction(TableFile& file, const char* purpose, Start start) : file_(file), purpose_(purpose) {
+    file_.EndHeldRead();
     int rc = sqlite3_exec(file_.Handle(), start == Start::kImmediate ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr,
                           nullptr);
     if (rc != SQLITE_OK) file_.Fail(rc, purpose_);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/Checkpoints.h"
 #include "platform/db/DB.h"
 #include "platform/db/PendingRows.h"
 
@@ -94,11 +95,21 @@ public:
     // The quoted table name for statements.
     const std::string& QuotedTable() const { return quotedTable_; }
     const std::vector<ColumnInfo>& Columns() const { return columns_; }
+    // "SELECT rowid, <every column> FROM <table>", as the cursors read rows.
+    const std::string& SelectList() const { return selectList_; }
     const std::vector<IndexInfo>& Indexes() const { return indexes_; }  // [0] is the primary index
     const IndexInfo& PrimaryIndex() const { return indexes_[0]; }
     int ColumnNumber(const std::string& name) const;  // -1 when absent (case-insensitive)
-    sqlite3* Handle() const { return db_; }
+    // The connection, taken back from the checkpoint thread first.
+    sqlite3* Handle() {
+        Reclaim();
+        return db_;
+    }
 
+    // How many rows the connection has changed so far, every posted row
+    // being in the table: a cursor's rows read ahead are still good while it
+    // is the same.
+    int64_t Changes();
     // The statement for `sql`, prepared once and kept.
     sqlite3_stmt* Statement(const std::string& sql);
     // The cursors' statements by index number and shape, kept for every cursor
@@ -106,6 +117,17 @@ public:
     std::map<std::array<int64_t, 5>, sqlite3_stmt*>& CursorStatements() { return cursorStatements_; }
     // Runs a statement without parameters or rows.
     void Execute(const std::string& sql);
+
+    // Before `statement` runs: a change first commits the pending rows (see
+    // below) and ends the held read; a read of a file that is not a log
+    // starts the held read when none is open. The program is the only user
+    // of its files and every table object of a file shares this connection,
+    // so one read transaction, kept from the first read to the next change
+    // (or the close), sees every change all the same, and spares each read
+    // the start and end of a transaction of its own.
+    void BeforeStatement(sqlite3_stmt* statement);
+    // Ends the held read, if one is open, before a transaction or a change.
+    void EndHeldRead();
 
     // Raises EDBEngineError for the SQLite result `rc` (key violations get
     // DBIERR_KEYVIOL), naming the table.
@@ -137,12 +159,31 @@ public:
     // open batch or left by one that failed): they must reach the table
     // first. The batch's own inserts aside.
     bool EndsBatch(sqlite3_stmt* statement) const {
-        if (!batch_ && (pending_ == nullptr || pending_->Count() == 0)) return false;
+        if (!batch_ && !RowsOutsideTable()) return false;
         return statement != batchInsert_ && statement != putBackInsert_ && !sqlite3_stmt_readonly(statement);
     }
 
+    // A log file's checkpoints run on the checkpoint thread (Checkpoints.h),
+    // lent the connection after a batch whose commit grew the file's log past
+    // kCheckpointPages. While it is lent, a posted row is kept here instead:
+    // among the pending rows, under the rowid that the table would give it,
+    // and inserted with the next batch, or before the next read or change.
+    // Answers false (and keeps nothing) when the connection is not lent, or
+    // the row must wait for it: it lacks a required value or does not fit.
+    bool KeepRowWhileCheckpointing(const std::vector<TValue>& values, int64_t& rowId);
+
 private:
     TableFile(std::string path, sqlite3* db);
+    // Waits until the checkpoint thread has given the connection back.
+    void Reclaim() {
+        if (loan_.Out()) loan_.WaitForReturn();
+    }
+    // Rows kept pending that are not in the table yet: left by a batch that
+    // failed, or posted while the connection was lent.
+    bool RowsOutsideTable() const { return !batch_ && pending_ != nullptr && pending_->Count() > 0; }
+    void TryRowsIntoTable();
+    void LendForCheckpoint();
+    static int NoteLogSize(void* file, sqlite3* db, const char* name, int pages);
     void ReadDefinition();
     void ReadIndexes();
     [[noreturn]] void FailOpening(int rc) const;
@@ -156,6 +197,7 @@ private:
     std::string tableName_;
     std::string quotedTable_;
     std::vector<ColumnInfo> columns_;
+    std::string selectList_;
     std::vector<IndexInfo> indexes_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::map<std::array<int64_t, 5>, sqlite3_stmt*> cursorStatements_;
@@ -166,6 +208,11 @@ private:
     sqlite3_stmt* batchInsert_ = nullptr;        // the statement that the open batch's rows are inserted by
     sqlite3_stmt* putBackInsert_ = nullptr;      // the statement that puts pending rows back
     int batchRows_ = 0;                          // rows posted in the open batch
+    bool heldRead_ = false;                      // the read transaction of BeforeStatement is open
+    int rowIdColumn_ = -1;                       // the column that is the rowid (an INTEGER key alone)
+    int logPages_ = 0;                           // pages in the log after the last commit
+    int64_t lastRowId_ = 0;                      // the largest rowid, while the connection is lent
+    CheckpointLoan loan_;                        // last: given back before anything else goes
 };
 
 // "name" with inner quotes doubled: an identifier for a statement.

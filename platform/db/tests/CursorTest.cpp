@@ -40,6 +40,17 @@ TEST_F(CursorTest, SwitchingTheIndexKeepsTheCurrentRow) {
     table.SetIndexFieldNames("Id");
     EXPECT_EQ(table.FieldByName("Name").AsString(), "Ann");
     EXPECT_EQ(table.IndexName(), "");
+    // Changed meanwhile through another table object: the switch shows it as it is now.
+    TTable writer(nullptr);
+    Use(writer, "PEOPLE.DB");
+    ASSERT_TRUE(writer.FindKey({1}));
+    writer.Edit();
+    writer.FieldByName("City").SetAsString("Rome");
+    writer.Post();
+    table.SetIndexName("CityIndex");
+    EXPECT_EQ(table.FieldByName("City").AsString(), "Rome");
+    table.Next();
+    EXPECT_TRUE(table.Eof());   // Rome comes last
 }
 
 TEST_F(CursorTest, KeySearchExactAndNearest) {
@@ -251,6 +262,32 @@ TEST_F(CursorTest, RefreshSeesRowsWrittenThroughAnotherTableObject) {
     writer.Delete();
     reader.Refresh();
     EXPECT_EQ(reader.FieldByName("Id").AsInteger(), 4);
+}
+
+// The same key sought again and again finds the row as it stands now: after
+// an edit, a delete and an insert through another table object.
+TEST_F(CursorTest, RepeatedKeySearchSeesChangesMadeMeanwhile) {
+    TTable reader(nullptr), writer(nullptr);
+    Use(reader, "PEOPLE.DB");
+    Use(writer, "PEOPLE.DB");
+    ASSERT_TRUE(reader.FindKey({3}));
+    ASSERT_TRUE(reader.FindKey({3}));
+    EXPECT_EQ(reader.FieldByName("City").AsString(), "Oslo");
+    ASSERT_TRUE(writer.FindKey({3}));
+    writer.Edit();
+    writer.FieldByName("City").SetAsString("Rome");
+    writer.Post();
+    ASSERT_TRUE(reader.FindKey({3}));
+    EXPECT_EQ(reader.FieldByName("City").AsString(), "Rome");
+    writer.Delete();
+    EXPECT_FALSE(reader.FindKey({3}));
+    EXPECT_FALSE(reader.FindKey({3}));
+    writer.Append();
+    writer.FieldByName("Id").SetAsInteger(3);
+    writer.FieldByName("Name").SetAsString("Cyd");
+    writer.Post();
+    ASSERT_TRUE(reader.FindKey({3}));
+    EXPECT_EQ(reader.FieldByName("Name").AsString(), "Cyd");
 }
 
 TEST_F(CursorTest, StepsSeeRowsChangedAheadOfTheCursor) {

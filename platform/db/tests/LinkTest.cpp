@@ -77,6 +77,38 @@ TEST_F(LinkTest, DetailOfADetailFollowsThroughBothLinks) {
     EXPECT_TRUE(owners.IsEmpty());
 }
 
+// A master row with the same link values as the one before leaves the same
+// rows: the detail stands on the first of them again, also after it stepped
+// past its end, and rows added meanwhile are there.
+TEST_F(LinkTest, MasterMovingToTheSameLinkValuesPutsTheDetailOnItsFirstRow) {
+    TTable neighbours(nullptr);
+    neighbours.SetDatabaseName(folder.Path());
+    neighbours.SetTableName("PEOPLE.DB");
+    neighbours.SetIndexName("CityIndex");
+    neighbours.SetMasterSource(&source);
+    neighbours.SetMasterFields("City");
+    neighbours.Open();
+    EXPECT_EQ(Rest(neighbours, "Name"), (Texts{"Ann", "Cid"}));   // Ann's city
+    ASSERT_TRUE(people.FindKey({3}));                              // Cid, of the same city
+    EXPECT_EQ(Rest(neighbours, "Name"), (Texts{"Ann", "Cid"}));
+    ASSERT_TRUE(people.FindKey({2}));                              // Bob, alone in his city
+    EXPECT_EQ(Rest(neighbours, "Name"), (Texts{"Bob"}));
+    ASSERT_TRUE(people.FindKey({2}));
+    EXPECT_EQ(Rest(neighbours, "Name"), (Texts{"Bob"}));
+    neighbours.First();
+    EXPECT_EQ(Rest(neighbours, "Name"), (Texts{"Bob"}));
+
+    EXPECT_TRUE(pets.IsEmpty());   // Bob has no pets
+    TTable writer(nullptr);
+    Use(writer, "PETS.DB");
+    writer.Insert();
+    writer.FieldByName("Owner").SetAsInteger(2);
+    writer.FieldByName("Pet").SetAsString("emu");
+    writer.Post();
+    ASSERT_TRUE(people.FindKey({2}));
+    EXPECT_EQ(Rest(pets, "Pet"), (Texts{"emu"}));
+}
+
 TEST_F(LinkTest, DestroyingTheSourceFirstUnlinksTheDetail) {
     auto master = std::make_unique<TDataSource>(nullptr);
     master->SetDataSet(&people);

@@ -1,0 +1,111 @@
+// The checkpoints of a log table, which run on a thread of the data layer
+// while rows go on being posted.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/db/tests/Fixture.h"
+
+namespace db::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Enough rows for many checkpoints: a checkpoint starts at every 1000 pages of log.
+constexpr int kManyRows = 150000;
+// The log holds a checkpoint's worth of pages, and the rows posted while one
+// runs: far less than the rows of the whole run would fill.
+constexpr uintmax_t kLogBound = 16u << 20;
+
+const std::string kUser(60, 'u');
+
+uintmax_t SizeOrZero(const std::string& path) {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    return error ? 0 : size;
+}
+
+bool IntegrityHolds(const std::string& path) {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open(path.c_str(), &raw) != SQLITE_OK) return false;
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &statement, nullptr);
+    const bool ok = sqlite3_step(statement) == SQLITE_ROW &&
+                    std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) == "ok";
+    sqlite3_finalize(statement);
+    sqlite3_close(raw);
+    return ok;
+}
+
+using CheckpointTest = DbTest;
+
+// Keyed on the request number (the rowid itself) and on more columns (an
+// index of its own beside the rowid): every posted row is found by a read at
+// any moment, is in the table after the close, and the log stays small.
+TEST_F(CheckpointTest, ALongRunOfPostsKeepsTheLogSmallAndEveryRowFound) {
+    const std::vector<std::vector<std::string>> keys = {{"RequestID"}, {"RequestID", "Time"}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.size() == 1 ? "keyed on the rowid" : "keyed on two columns");
+        TempFolder caseFolder;
+        CreateTableFile(caseFolder.Path(), LogDef(key));
+        const std::string path = caseFolder.Path() + "REQLOG.DB";
+        uintmax_t largestLog = 0;
+        {
+            TTable table(nullptr), reader(nullptr);
+            for (TTable* t : {&table, &reader}) {
+                t->SetDatabaseName(caseFolder.Path());
+                t->SetTableName("REQLOG.DB");
+                t->Open();
+            }
+            for (int request = 1; request <= kManyRows; ++request) {
+                AddLogRow(table, request, request % 60, kUser);
+                if (request % 1009 == 0) {
+                    ASSERT_TRUE(reader.FindKey({request - 3})) << request - 3;
+                    ASSERT_TRUE(reader.FindKey({request})) << request;
+                    largestLog = std::max(largestLog, SizeOrZero(path + "-wal"));
+                }
+            }
+            reader.Last();
+            EXPECT_EQ(reader.FieldByName("RequestID").AsInteger(), kManyRows);
+        }
+        EXPECT_LT(largestLog, kLogBound);
+        EXPECT_FALSE(fs::exists(path + "-pending"));
+        EXPECT_TRUE(IntegrityHolds(path));
+        TTable table(nullptr);
+        table.SetDatabaseName(caseFolder.Path());
+        table.SetTableName("REQLOG.DB");
+        table.Open();
+        EXPECT_EQ(table.RecordCount(), kManyRows);
+        table.SetRange({1}, {kManyRows});
+        EXPECT_EQ(table.RecordCount(), kManyRows);
+    }
+}
+
+// Killed at a random moment of a long run, checkpoints included: every row
+// whose Post returned is in the table after the next open, and the file is whole.
+TEST_F(CheckpointTest, RowsPostedAroundCheckpointsSurviveACrash) {
+    CreateTableFile(folder.Path(), LogDef({"RequestID"}));
+    Child child([&](int fd) {
+        TTable log(nullptr);
+        Use(log, "REQLOG.DB");
+        for (int request = 1; request < 10000000; ++request) {
+            AddLogRow(log, request, request % 60, kUser);
+            Report(fd, request);
+        }
+    });
+    int lastPosted = 0, request = 0;
+    while (lastPosted < 80000 && child.Read(request)) lastPosted = request;
+    child.Kill();
+    while (child.Read(request)) lastPosted = request;
+    ASSERT_TRUE(child.Killed());
+
+    EXPECT_TRUE(IntegrityHolds(folder.Path() + "REQLOG.DB"));
+    TTable table(nullptr);
+    Use(table, "REQLOG.DB");
+    table.SetRange({1}, {lastPosted});
+    EXPECT_EQ(table.RecordCount(), lastPosted);
+}
+
+}  // namespace
+}  // namespace db::testing
