@@ -75,8 +75,8 @@ void TBatchMove::Execute() {
     movedCount_ = 0;
     // Rows still pending in either file reach their table first, so that the
     // source's rows are all moved and the destination's keep their rowids.
-    from.CommitBatch();
-    to.CommitBatch();
+    from.CommitLogRows();
+    to.CommitLogRows();
     Transaction transaction(to, "moving rows", Transaction::Start::kImmediate);
     StatementUse read(from.Statement("SELECT " + selectList + " FROM " + from.QuotedTable() + " ORDER BY rowid"), from);
     sqlite3_stmt* write = to.Statement(WriteStatement(to, mode_));

@@ -569,7 +569,7 @@ void TTable::Post() {
     bool inserting = state_ == dsInsert;
     int64_t newRowId = 0;
     // The file's changes once the row is written; unknown for a row kept
-    // while the file is checkpointed, whose file is not touched meanwhile.
+    // among a log file's pending rows, which is not in the table yet.
     int64_t writtenChanges = -1;
     try {
         sqlite3_stmt*& statement = inserting ? insertStatement_ : updateStatement_;
@@ -585,9 +585,10 @@ void TTable::Post() {
                                                  : "UPDATE " + file.QuotedTable() + " SET " + sets +
                                                        " WHERE rowid = ?");
         }
-        const bool batched = inserting && file.BatchesInserts();
-        if (!batched || !file.KeepRowWhileCheckpointing(row_, newRowId)) {
-            if (batched) file.OpenBatch(statement);
+        const bool logRow = inserting && file.IsLogFile();
+        if (!logRow || !file.KeepLogRow(row_, newRowId)) {
+            // The rows kept before this one take their rowids first.
+            if (logRow) file.CommitLogRows();
             {
                 StatementUse use(statement, file);
                 for (size_t i = 0; i < columns.size(); ++i) use.Bind(static_cast<int>(i) + 1, row_[i]);
@@ -596,7 +597,6 @@ void TTable::Post() {
             }
             if (inserting) newRowId = sqlite3_last_insert_rowid(file.Handle());
             writtenChanges = sqlite3_total_changes64(file.Handle());
-            if (batched) file.KeepBatchedRow(newRowId, row_);
         }
     } catch (const EDatabaseError&) {
         postFailed_ = true;

@@ -40,14 +40,51 @@ std::string UpperText(std::string text) {
 constexpr int kBusyTimeoutMs = 250;
 // The file's user_version that marks a log table (see TDurability).
 constexpr int kLogTableVersion = 1;
-// Rows of a log file committed together. A commit writes whole pages, so one
-// per row costs far more than the row itself.
-constexpr int kBatchRows = 64;
+// The rows of a log file that the log writer gets at once, at the least. A
+// commit writes whole pages, so one per row costs far more than the row itself.
+constexpr int kHandOffRows = 64;
 // A log file's checkpoint starts once a commit leaves this many pages in its
 // log, as SQLite's own automatic checkpoint would.
 constexpr int kCheckpointPages = 1000;
-constexpr const char* kWritingBatch = "writing a batch of rows";
 constexpr const char* kPuttingBack = "putting pending rows into the table";
+
+// SQLite counts the memory it takes unless told not to, under a lock that
+// every allocation of every thread takes (the posting thread's and the log
+// writer's): nothing reads the count. Set before the first use of SQLite,
+// when the program starts.
+const bool kMemoryNotCounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
+int BindValue(sqlite3_stmt* statement, int position, const TValue& value) {
+    if (std::holds_alternative<std::monostate>(value)) return sqlite3_bind_null(statement, position);
+    if (const auto* i = std::get_if<int64_t>(&value)) return sqlite3_bind_int64(statement, position, *i);
+    if (const auto* d = std::get_if<double>(&value)) return sqlite3_bind_double(statement, position, *d);
+    const std::string& s = std::get<std::string>(value);
+    return sqlite3_bind_text(statement, position, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+// Inserts pending rows through `insert` (INSERT OR IGNORE with the rowid
+// first), each under its own rowid, in the open transaction: a row that is
+// there already (its batch committed just before a crash) is skipped. Answers
+// SQLITE_OK or the error that stopped it. Touches nothing but the statement,
+// so that the log writer can run it.
+int InsertPendingRows(sqlite3_stmt* insert, const std::vector<PendingRow>& rows) {
+    for (const PendingRow& row : rows) {
+        int rc = sqlite3_bind_int64(insert, 1, row.RowId);
+        for (size_t i = 0; rc == SQLITE_OK && i < row.Values.size(); ++i)
+            rc = BindValue(insert, static_cast<int>(i) + 2, row.Values[i]);
+        if (rc == SQLITE_OK) rc = sqlite3_step(insert);
+        sqlite3_reset(insert);
+        sqlite3_clear_bindings(insert);
+        if (rc != SQLITE_DONE && rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+int64_t LargestRowId(const std::vector<PendingRow>& rows) {
+    int64_t largest = 0;
+    for (const PendingRow& row : rows) largest = std::max(largest, row.RowId);
+    return largest;
+}
 
 }  // namespace
 
@@ -96,17 +133,7 @@ StatementUse::~StatementUse() {
 }
 
 void StatementUse::Bind(int position, const TValue& value) {
-    int rc = SQLITE_OK;
-    if (std::holds_alternative<std::monostate>(value)) {
-        rc = sqlite3_bind_null(statement_, position);
-    } else if (const auto* i = std::get_if<int64_t>(&value)) {
-        rc = sqlite3_bind_int64(statement_, position, *i);
-    } else if (const auto* d = std::get_if<double>(&value)) {
-        rc = sqlite3_bind_double(statement_, position, *d);
-    } else {
-        const std::string& s = std::get<std::string>(value);
-        rc = sqlite3_bind_text(statement_, position, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-    }
+    int rc = BindValue(statement_, position, value);
     if (rc != SQLITE_OK) file_.Fail(rc, "binding a value");
 }
 
@@ -115,7 +142,6 @@ bool StatementUse::Step() {
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     sqlite3_reset(statement_);
-    file_.RecoverBatch();
     file_.Fail(rc, "");
 }
 
@@ -169,7 +195,10 @@ std::shared_ptr<TableFile> TableFile::Open(const std::string& path) {
     }
     std::shared_ptr<TableFile> file(new TableFile(key, handle));
     file->ReadDefinition();
-    file->PutBackPendingRows();
+    if (file->IsLogFile()) {
+        file->PutBackPendingRows(*file->pending_);
+        file->PutBackPendingRows(*file->handed_);
+    }
     files[key] = file;
     return file;
 }
@@ -184,14 +213,17 @@ TableFile::~TableFile() {
     Reclaim();
     EndHeldRead();
     try {
-        CommitBatch();
-        // Nothing is pending after the last commit: the pending-rows file goes.
-        if (pending_ != nullptr) pending_->Remove();
+        CommitLogRows();
+        // Nothing is pending after the last commit: the pending-rows files go.
+        if (pending_ != nullptr) {
+            pending_->Remove();
+            handed_->Remove();
+        }
     } catch (const EDatabaseError&) {
         // The rows stay pending, to be put into the table at the next open.
     }
-    batch_.reset();
     pending_.reset();
+    handed_.reset();
     for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
     sqlite3_close(db_);
     auto& files = OpenFiles();
@@ -266,7 +298,9 @@ void TableFile::ReadDefinition() {
     ReadIndexes();
     if (version == kLogTableVersion) {
         EndHeldRead();
-        pending_ = std::make_unique<PendingRowsFile>(path_ + "-pending", tableName_ + "(" + layout + ")");
+        const std::string pendingLayout = tableName_ + "(" + layout + ")";
+        pending_ = std::make_unique<PendingRowsFile>(path_ + "-pending", pendingLayout);
+        handed_ = std::make_unique<PendingRowsFile>(path_ + "-pending2", pendingLayout);
         // In place of SQLite's automatic checkpoint, which would run it on
         // the posting thread.
         sqlite3_wal_hook(db_, NoteLogSize, this);
@@ -322,7 +356,8 @@ sqlite3_stmt* TableFile::Statement(const std::string& sql) {
 void TableFile::Execute(const std::string& sql) {
     Reclaim();
     EndHeldRead();
-    CommitBatch();
+    CommitLogRows();
+    lastRowIdKnown_ = false;
     char* message = nullptr;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
@@ -344,7 +379,7 @@ int64_t TableFile::Changes() {
 void TableFile::TryRowsIntoTable() {
     if (!RowsOutsideTable()) return;
     try {
-        CommitBatch();
+        CommitLogRows();
     } catch (const EDatabaseError&) {
     }
 }
@@ -353,7 +388,9 @@ void TableFile::BeforeStatement(sqlite3_stmt* statement) {
     Reclaim();
     if (!sqlite3_stmt_readonly(statement)) {
         EndHeldRead();
-        if (EndsBatch(statement)) CommitBatch();
+        if (statement == putBackInsert_) return;
+        lastRowIdKnown_ = false;
+        if (RowsOutsideTable()) CommitLogRows();
         return;
     }
     TryRowsIntoTable();
@@ -371,58 +408,14 @@ void TableFile::EndHeldRead() {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-// ---- batches and pending rows
+// ---- pending rows and the log writer
 
-void TableFile::OpenBatch(sqlite3_stmt* insert) {
-    if (batch_ && insert == batchInsert_) return;
-    if (batch_) CommitBatch();
-    // Without a place for pending rows, each row is committed on its own.
-    if (!pending_->MapNew()) return;
-    auto batch = std::make_unique<Transaction>(*this, kWritingBatch);
-    // Rows left pending by a batch that failed come first, under their own
-    // rowids, before a new row can take one of them.
-    InsertPendingRows(pending_->Rows());
-    batch_ = std::move(batch);
-    batchInsert_ = insert;
-    batchRows_ = 0;
-}
-
-void TableFile::KeepBatchedRow(int64_t rowId, const std::vector<TValue>& values) {
-    if (!batch_) return;
-    if (!pending_->Append(rowId, values)) {
-        // No room among the pending rows: the row is safe once committed, and
-        // its Post fails when it cannot be.
-        CommitBatch();
-        return;
-    }
-    if (++batchRows_ < kBatchRows) return;
-    try {
-        CommitBatch();
-    } catch (const EDatabaseError&) {
-        // The rows stay pending; the next batch writes them again.
-        return;
-    }
-    if (logPages_ >= kCheckpointPages) LendForCheckpoint();
-}
-
-int TableFile::NoteLogSize(void* file, sqlite3* /*db*/, const char* /*name*/, int pages) {
-    static_cast<TableFile*>(file)->logPages_ = pages;
-    return SQLITE_OK;
-}
-
-void TableFile::LendForCheckpoint() {
-    logPages_ = 0;
-    {
-        StatementUse use(Statement("SELECT max(rowid) FROM " + quotedTable_), *this);
-        lastRowId_ = use.Step() ? use.ColumnInt(0) : 0;
-    }
-    loan_.Lend(db_);
-}
-
-bool TableFile::KeepRowWhileCheckpointing(const std::vector<TValue>& values, int64_t& rowId) {
-    if (!loan_.Out() || pending_ == nullptr || !pending_->Mapped()) return false;
+bool TableFile::KeepLogRow(const std::vector<TValue>& values, int64_t& rowId) {
+    if (pending_ == nullptr) return false;
     for (size_t i = 0; i < columns_.size(); ++i)
         if (columns_[i].Required && std::holds_alternative<std::monostate>(values[i])) return false;
+    if (!lastRowIdKnown_ && !KnowLastRowId()) return false;
+    if (!pending_->Mapped() && !pending_->MapNew()) return false;
     // The rowid the table would give the row: its key when that is the rowid,
     // else one more than the largest.
     int64_t id = lastRowId_ + 1;
@@ -434,38 +427,99 @@ bool TableFile::KeepRowWhileCheckpointing(const std::vector<TValue>& values, int
     if (!pending_->Append(id, values)) return false;
     lastRowId_ = std::max(lastRowId_, id);
     rowId = id;
+    if (!loan_.Out() && (pending_->Count() >= kHandOffRows || handed_->Count() > 0 || logPages_ >= kCheckpointPages))
+        HandToLogWriter();
     return true;
 }
 
-void TableFile::CommitBatch() {
-    if (batch_) {
-        std::unique_ptr<Transaction> batch = std::move(batch_);
-        batchInsert_ = nullptr;
-        batchRows_ = 0;
-        batch->Commit();
-    } else if (pending_ != nullptr && pending_->Count() > 0) {
-        PutIntoTable(pending_->Rows());   // rows left by a batch that failed
-    } else {
-        return;
+// The largest rowid of the table and of its pending rows, which the next
+// kept row follows.
+bool TableFile::KnowLastRowId() {
+    try {
+        StatementUse use(Statement("SELECT max(rowid) FROM " + quotedTable_), *this);
+        lastRowId_ = use.Step() ? use.ColumnInt(0) : 0;
+    } catch (const EDatabaseError&) {
+        return false;
     }
-    pending_->Clear();
+    lastRowId_ = std::max({lastRowId_, LargestRowId(pending_->Rows()), LargestRowId(handed_->Rows())});
+    lastRowIdKnown_ = true;
+    return true;
 }
 
-void TableFile::RecoverBatch() {
-    if (!batch_ || !sqlite3_get_autocommit(db_)) return;
-    batch_.reset();
-    batchInsert_ = nullptr;
-    batchRows_ = 0;
+// Lends the connection to the log writer with the posted rows: the file they
+// are in is handed over, and the other one, empty, takes the rows posted
+// meanwhile. Rows the log writer could not write last time are handed again
+// first.
+void TableFile::HandToLogWriter() {
+    if (handed_->Count() == 0) {
+        if (!handed_->Mapped() && !handed_->MapNew()) {
+            // No second file to be had: the rows go into the table here.
+            TryRowsIntoTable();
+            return;
+        }
+        std::swap(pending_, handed_);
+    }
+    PutBackInsert();
+    loan_.Lend([this] { WriteHandedRows(); });
+}
+
+// On the log writer: the handed rows into the table, then a checkpoint when
+// the log has grown. Rows whose commit fails stay pending.
+void TableFile::WriteHandedRows() {
+    const std::vector<PendingRow> rows = handed_->Rows();
+    if (!rows.empty()) {
+        int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = InsertPendingRows(putBackInsert_, rows);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return;
+        }
+        handed_->Clear();
+    }
+    if (logPages_ >= kCheckpointPages) {
+        logPages_ = 0;
+        CheckpointLog(db_);
+    }
+}
+
+int TableFile::NoteLogSize(void* file, sqlite3* /*db*/, const char* /*name*/, int pages) {
+    static_cast<TableFile*>(file)->logPages_ = pages;
+    return SQLITE_OK;
+}
+
+sqlite3_stmt* TableFile::PutBackInsert() {
+    if (putBackInsert_ == nullptr) {
+        std::string names = "rowid", marks = "?";
+        for (const ColumnInfo& column : columns_) {
+            names += ", " + QuoteName(column.Name);
+            marks += ", ?";
+        }
+        putBackInsert_ =
+            Statement("INSERT OR IGNORE INTO " + quotedTable_ + " (" + names + ") VALUES (" + marks + ")");
+    }
+    return putBackInsert_;
+}
+
+void TableFile::CommitLogRows() {
+    if (pending_ == nullptr) return;
+    Reclaim();
+    if (!RowsOutsideTable()) return;
+    std::vector<PendingRow> rows = handed_->Rows();
+    const std::vector<PendingRow> posted = pending_->Rows();
+    rows.insert(rows.end(), posted.begin(), posted.end());
+    PutIntoTable(rows);
+    handed_->Clear();
+    pending_->Clear();
 }
 
 // Puts the rows of the pending-rows file found at the open into the table. A
 // file that is damaged is kept aside once its readable rows are in; one of
 // another table is left as it is.
-void TableFile::PutBackPendingRows() {
+void TableFile::PutBackPendingRows(PendingRowsFile& pending) {
     using Kind = PendingFileContents::Kind;
-    if (pending_ == nullptr) return;
-    PendingFileContents found = pending_->Read();
-    const std::string& pendingPath = pending_->Path();
+    PendingFileContents found = pending.Read();
+    const std::string& pendingPath = pending.Path();
     switch (found.Found) {
     case Kind::kMissing:
         return;
@@ -475,7 +529,7 @@ void TableFile::PutBackPendingRows() {
         return;
     case Kind::kDamaged: {
         PutIntoTable(found.Rows);
-        std::string aside = pending_->SetAside();
+        std::string aside = pending.SetAside();
         std::string putBack = found.CountedRows < 0
                                   ? "no row of it could be read"
                                   : rtl::Format("the first %d of its %d rows were put back into %s",
@@ -489,10 +543,10 @@ void TableFile::PutBackPendingRows() {
             PutIntoTable(found.Rows);
         } catch (const EDatabaseError& error) {
             // They wait for the first batch, as the rows of a batch that failed.
-            if (!pending_->MapExisting()) throw;
+            if (!pending.MapExisting()) throw;
             warnings_.push_back(rtl::Format("The %d pending rows in %s could not be put into %s yet (%s): they stay "
                                             "pending",
-                                            pending_->Count(), pendingPath.c_str(), path_.c_str(),
+                                            pending.Count(), pendingPath.c_str(), path_.c_str(),
                                             error.Message().c_str()));
             return;
         }
@@ -504,30 +558,9 @@ void TableFile::PutBackPendingRows() {
 void TableFile::PutIntoTable(const std::vector<PendingRow>& rows) {
     if (rows.empty()) return;
     Transaction transaction(*this, kPuttingBack);
-    InsertPendingRows(rows);
+    int rc = InsertPendingRows(PutBackInsert(), rows);
+    if (rc != SQLITE_OK) Fail(rc, kPuttingBack);
     transaction.Commit();
-}
-
-// Inserts pending rows, each under its own rowid, in the open transaction; a
-// row that is there already (its batch committed just before a crash) is
-// skipped.
-void TableFile::InsertPendingRows(const std::vector<PendingRow>& rows) {
-    if (rows.empty()) return;
-    if (putBackInsert_ == nullptr) {
-        std::string names = "rowid", marks = "?";
-        for (const ColumnInfo& column : columns_) {
-            names += ", " + QuoteName(column.Name);
-            marks += ", ?";
-        }
-        putBackInsert_ =
-            Statement("INSERT OR IGNORE INTO " + quotedTable_ + " (" + names + ") VALUES (" + marks + ")");
-    }
-    for (const PendingRow& row : rows) {
-        StatementUse use(putBackInsert_, *this);
-        use.Bind(1, int64_t{row.RowId});
-        for (size_t i = 0; i < row.Values.size(); ++i) use.Bind(static_cast<int>(i) + 2, row.Values[i]);
-        use.Step();
-    }
 }
 
 // ---- Transaction

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/db/Checkpoints.h"
+#include "platform/db/LogWriter.h"
 #include "platform/db/DB.h"
 #include "platform/db/PendingRows.h"
 
@@ -100,7 +100,7 @@ public:
     const std::vector<IndexInfo>& Indexes() const { return indexes_; }  // [0] is the primary index
     const IndexInfo& PrimaryIndex() const { return indexes_[0]; }
     int ColumnNumber(const std::string& name) const;  // -1 when absent (case-insensitive)
-    // The connection, taken back from the checkpoint thread first.
+    // The connection, taken back from the log writer first.
     sqlite3* Handle() {
         Reclaim();
         return db_;
@@ -137,59 +137,47 @@ public:
     // each text is given once.
     std::vector<std::string> TakeWarnings() { return std::exchange(warnings_, {}); }
 
-    // A log file commits the rows inserted into it in batches. Each row is also
-    // kept in the file's pending-rows file (PendingRows.h) before its Post
-    // returns, and stays there until it is in the table: a batch whose commit
-    // fails leaves its rows pending, and the next batch (or the close, or the
-    // next open after a crash) writes them again. Any other change to the file
-    // commits the pending rows first, and fails when they cannot be written.
-    bool BatchesInserts() const { return pending_ != nullptr; }
-    // Before the insert statement `insert` runs: opens a batch when none is open.
-    void OpenBatch(sqlite3_stmt* insert);
-    // After the insert: keeps the row as a pending row; a full batch commits.
-    // Raises EDBEngineError when the row could be neither kept nor committed.
-    void KeepBatchedRow(int64_t rowId, const std::vector<TValue>& values);
-    // Commits the open batch and every row still pending; raises
-    // EDBEngineError when they could not be written (they stay pending).
-    void CommitBatch();
-    // After a failed statement: a batch that SQLite rolled back with it is
-    // gone, and its rows wait for the next batch.
-    void RecoverBatch();
-    // True when `statement` changes the file while rows are pending (in the
-    // open batch or left by one that failed): they must reach the table
-    // first. The batch's own inserts aside.
-    bool EndsBatch(sqlite3_stmt* statement) const {
-        if (!batch_ && !RowsOutsideTable()) return false;
-        return statement != batchInsert_ && statement != putBackInsert_ && !sqlite3_stmt_readonly(statement);
-    }
-
-    // A log file's checkpoints run on the checkpoint thread (Checkpoints.h),
-    // lent the connection after a batch whose commit grew the file's log past
-    // kCheckpointPages. While it is lent, a posted row is kept here instead:
-    // among the pending rows, under the rowid that the table would give it,
-    // and inserted with the next batch, or before the next read or change.
-    // Answers false (and keeps nothing) when the connection is not lent, or
-    // the row must wait for it: it lacks a required value or does not fit.
-    bool KeepRowWhileCheckpointing(const std::vector<TValue>& values, int64_t& rowId);
+    // A log file keeps each row posted to it in its pending-rows file
+    // (PendingRows.h), under the rowid that the table will give it, before
+    // its Post returns; the log writer (LogWriter.h) puts the rows into the
+    // table in batches while the posting thread goes on. A row stays pending
+    // until it is in the table: a batch whose commit fails leaves its rows
+    // there, and the next batch (or the close, or the next open after a
+    // crash) writes them again. There are two pending-rows files, used in
+    // turn: rows are posted into one while the log writer puts the other's
+    // into the table. Any read or other change of the file puts every pending
+    // row into the table first, so that it sees them; a change fails when
+    // they cannot be written.
+    bool IsLogFile() const { return pending_ != nullptr; }
+    // Keeps a posted row among the pending rows and answers its rowid; false
+    // (and nothing kept) when the row must be inserted as any other: it
+    // lacks a required value, it does not fit, or there is no pending-rows
+    // file to be had. A row whose key is in the table already is not put in.
+    bool KeepLogRow(const std::vector<TValue>& values, int64_t& rowId);
+    // Puts every pending row into the table now; raises EDBEngineError when
+    // they could not be written (they stay pending).
+    void CommitLogRows();
 
 private:
     TableFile(std::string path, sqlite3* db);
-    // Waits until the checkpoint thread has given the connection back.
+    // Waits until the log writer has given the connection back.
     void Reclaim() {
         if (loan_.Out()) loan_.WaitForReturn();
     }
-    // Rows kept pending that are not in the table yet: left by a batch that
-    // failed, or posted while the connection was lent.
-    bool RowsOutsideTable() const { return !batch_ && pending_ != nullptr && pending_->Count() > 0; }
+    // Rows kept pending that are not in the table yet; asked while the
+    // connection is not lent.
+    bool RowsOutsideTable() const { return pending_ != nullptr && (pending_->Count() > 0 || handed_->Count() > 0); }
     void TryRowsIntoTable();
-    void LendForCheckpoint();
+    bool KnowLastRowId();
+    void HandToLogWriter();
+    void WriteHandedRows();
+    sqlite3_stmt* PutBackInsert();
     static int NoteLogSize(void* file, sqlite3* db, const char* name, int pages);
     void ReadDefinition();
     void ReadIndexes();
     [[noreturn]] void FailOpening(int rc) const;
-    void PutBackPendingRows();
+    void PutBackPendingRows(PendingRowsFile& pending);
     void PutIntoTable(const std::vector<PendingRow>& rows);
-    void InsertPendingRows(const std::vector<PendingRow>& rows);
 
     std::string path_;
     std::string fileName_;
@@ -203,16 +191,18 @@ private:
     std::map<std::array<int64_t, 5>, sqlite3_stmt*> cursorStatements_;
     std::vector<std::string> warnings_;
 
-    std::unique_ptr<PendingRowsFile> pending_;   // log files only
-    std::unique_ptr<Transaction> batch_;         // the open batch
-    sqlite3_stmt* batchInsert_ = nullptr;        // the statement that the open batch's rows are inserted by
-    sqlite3_stmt* putBackInsert_ = nullptr;      // the statement that puts pending rows back
-    int batchRows_ = 0;                          // rows posted in the open batch
+    // Log files only: the pending-rows file that posted rows go into, and the
+    // one whose rows were handed to the log writer (empty once they are in
+    // the table).
+    std::unique_ptr<PendingRowsFile> pending_;
+    std::unique_ptr<PendingRowsFile> handed_;
+    sqlite3_stmt* putBackInsert_ = nullptr;      // the statement that puts pending rows into the table
     bool heldRead_ = false;                      // the read transaction of BeforeStatement is open
     int rowIdColumn_ = -1;                       // the column that is the rowid (an INTEGER key alone)
     int logPages_ = 0;                           // pages in the log after the last commit
-    int64_t lastRowId_ = 0;                      // the largest rowid, while the connection is lent
-    CheckpointLoan loan_;                        // last: given back before anything else goes
+    int64_t lastRowId_ = 0;                      // the largest rowid, of the table's rows and the pending ones
+    bool lastRowIdKnown_ = false;                // false after any change but a posted row
+    ConnectionLoan loan_;                        // last: given back before anything else goes
 };
 
 // "name" with inner quotes doubled: an identifier for a statement.

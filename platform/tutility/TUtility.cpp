@@ -24,6 +24,7 @@ constexpr int kMostProblems = 20;
 // rows of a log table: each belongs to the table as much as the file itself.
 constexpr const char* kWal = "-wal";
 constexpr const char* kPending = "-pending";
+constexpr const char* kSecondPending = "-pending2";   // a log's rows go into its two pending-rows files in turn
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -335,9 +336,9 @@ void TTUtility::RebuildFrom(const TFileStructure& structure) {
 // for a part of this one.
 void TTUtility::KeepBackup() {
     if (bkUpTableName_.empty()) return;
-    for (const char* part : {kWal, kPending}) std::filesystem::remove(bkUpTableName_ + part);
+    for (const char* part : {kWal, kPending, kSecondPending}) std::filesystem::remove(bkUpTableName_ + part);
     Copy(tableName_, bkUpTableName_);
-    for (const char* part : {kWal, kPending})
+    for (const char* part : {kWal, kPending, kSecondPending})
         if (Exists(tableName_ + part)) Copy(tableName_ + part, bkUpTableName_ + part);
 }
 
@@ -345,7 +346,7 @@ void TTUtility::KeepBackup() {
 // rows into it, under their rowids, and removes the pending-rows file; what
 // it could not put back is listed among the problems.
 void TTUtility::PutBackPendingRows(std::vector<std::vector<std::string>>& problems) {
-    if (!Exists(tableName_ + kPending)) return;
+    if (!Exists(tableName_ + kPending) && !Exists(tableName_ + kSecondPending)) return;
     db::TTable table(nullptr);
     table.SetDatabaseName(rtl::ExtractFilePath(tableName_));
     table.SetTableName(rtl::ExtractFileName(tableName_));

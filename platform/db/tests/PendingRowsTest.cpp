@@ -95,6 +95,8 @@ public:
     explicit LogFolder(const TTableDef& def = LogDef({"RequestID"})) { CreateTableFile(Path(), def); }
     std::string TablePath() const { return Path() + "REQLOG.DB"; }
     std::string PendingPath() const { return TablePath() + "-pending"; }
+    // The log's rows are posted into its two pending-rows files in turn.
+    bool AnyPendingFile() const { return fs::exists(PendingPath()) || fs::exists(PendingPath() + "2"); }
     void Open(TTable& table) const {
         table.SetDatabaseName(Path());
         table.SetTableName("REQLOG.DB");
@@ -251,7 +253,7 @@ TEST_F(PendingRowsTest, RowsPostedWhileTheDiskIsFullReachTheTableOnceThereIsSpac
                     for (int i = 0; i < 5; ++i, ++request) PostAndReport(table, request, fd);
                 }
             }
-            if (c.ending == kSpaceComesBack && fs::exists(log.PendingPath())) _exit(4);
+            if (c.ending == kSpaceComesBack && log.AnyPendingFile()) _exit(4);
         });
         std::set<int> posted, failed;
         int number = 0;
@@ -275,9 +277,12 @@ TEST_F(PendingRowsTest, RowsPostedWhileTheDiskIsFullReachTheTableOnceThereIsSpac
                 const rlim_t roomy = LimitFileSize(fs::file_size(log.TablePath() + "-wal"));
                 TTable table(nullptr);
                 log.Open(table);
+                // One warning for each of the two pending-rows files that holds rows.
                 std::vector<std::string> warnings = table.TakeWarnings();
-                bool told = warnings.size() == 1 && warnings[0].find(log.PendingPath()) != std::string::npos &&
-                            warnings[0].find("stay pending") != std::string::npos;
+                bool told = !warnings.empty() && warnings.size() <= 2;
+                for (const std::string& warning : warnings)
+                    told = told && warning.find(log.PendingPath()) != std::string::npos &&
+                           warning.find("stay pending") != std::string::npos;
                 Report(fd, told ? 1 : 0);
                 LimitFileSize(roomy);
             });
@@ -399,7 +404,7 @@ TEST_F(PendingRowsTest, ADamagedPendingFileIsReportedAndKeptAside) {
         if (c.earlierDamage) {
             EXPECT_EQ(FileBytes(log.PendingPath() + ".damaged"), "earlier");
         }
-        EXPECT_FALSE(fs::exists(log.PendingPath()));
+        EXPECT_FALSE(log.AnyPendingFile());
         TTable table(nullptr);
         log.Open(table);
         EXPECT_TRUE(table.TakeWarnings().empty());

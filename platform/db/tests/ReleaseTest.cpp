@@ -31,7 +31,7 @@ TEST_F(DbTest, AReleasedFileIsHeldUntilTheLastTableOnItLetsGoAndOpensAgainAfterw
     EXPECT_FALSE(OthersCanWrite(path));
     second.ReleaseFile();
     EXPECT_TRUE(OthersCanWrite(path));
-    EXPECT_FALSE(std::filesystem::exists(path + "-pending"));
+    EXPECT_FALSE(std::filesystem::exists(path + "-pending") || std::filesystem::exists(path + "-pending2"));
     first.Open();
     EXPECT_EQ(All(first, "Pet"), (std::vector<std::string>{"cat", "dog"}));
 }

@@ -1,5 +1,5 @@
-// The checkpoints of a log table, which run on a thread of the data layer
-// while rows go on being posted.
+// The log writer: the rows posted to a log table are put into it, and the
+// table checkpointed, on a thread of the data layer while rows go on being posted.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -38,12 +38,12 @@ bool IntegrityHolds(const std::string& path) {
     return ok;
 }
 
-using CheckpointTest = DbTest;
+using LogWriterTest = DbTest;
 
 // Keyed on the request number (the rowid itself) and on more columns (an
 // index of its own beside the rowid): every posted row is found by a read at
 // any moment, is in the table after the close, and the log stays small.
-TEST_F(CheckpointTest, ALongRunOfPostsKeepsTheLogSmallAndEveryRowFound) {
+TEST_F(LogWriterTest, ALongRunOfPostsKeepsTheLogSmallAndEveryRowFound) {
     const std::vector<std::vector<std::string>> keys = {{"RequestID"}, {"RequestID", "Time"}};
     for (const auto& key : keys) {
         SCOPED_TRACE(key.size() == 1 ? "keyed on the rowid" : "keyed on two columns");
@@ -70,7 +70,7 @@ TEST_F(CheckpointTest, ALongRunOfPostsKeepsTheLogSmallAndEveryRowFound) {
             EXPECT_EQ(reader.FieldByName("RequestID").AsInteger(), kManyRows);
         }
         EXPECT_LT(largestLog, kLogBound);
-        EXPECT_FALSE(fs::exists(path + "-pending"));
+        EXPECT_FALSE(fs::exists(path + "-pending") || fs::exists(path + "-pending2"));
         EXPECT_TRUE(IntegrityHolds(path));
         TTable table(nullptr);
         table.SetDatabaseName(caseFolder.Path());
@@ -82,9 +82,35 @@ TEST_F(CheckpointTest, ALongRunOfPostsKeepsTheLogSmallAndEveryRowFound) {
     }
 }
 
+// A log keeps the first row of a key: a later row with the same key, kept
+// pending and written by the log writer, is not put in, on either kind of key,
+// whether the first row is still pending or in the table already.
+TEST_F(LogWriterTest, ALogRowWhoseKeyIsThereAlreadyLeavesTheFirstOne) {
+    const std::vector<std::vector<std::string>> keys = {{"RequestID"}, {"RequestID", "Time"}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.size() == 1 ? "keyed on the rowid" : "keyed on two columns");
+        TempFolder caseFolder;
+        CreateTableFile(caseFolder.Path(), LogDef(key));
+        TTable table(nullptr);
+        table.SetDatabaseName(caseFolder.Path());
+        table.SetTableName("REQLOG.DB");
+        table.Open();
+        AddLogRow(table, 1, 0, "first");
+        AddLogRow(table, 1, 0, "again while pending");
+        for (int request = 2; request <= 200; ++request) AddLogRow(table, request, 0, "other");
+        AddLogRow(table, 1, 0, "again once in the table");
+        table.Refresh();
+        EXPECT_EQ(table.RecordCount(), 200);
+        std::vector<std::string> firstRows;
+        for (table.First(); !table.Eof(); table.Next())
+            if (table.FieldByName("RequestID").AsInteger() == 1) firstRows.push_back(table.FieldByName("UserName").AsString());
+        EXPECT_EQ(firstRows, std::vector<std::string>{"first"});
+    }
+}
+
 // Killed at a random moment of a long run, checkpoints included: every row
 // whose Post returned is in the table after the next open, and the file is whole.
-TEST_F(CheckpointTest, RowsPostedAroundCheckpointsSurviveACrash) {
+TEST_F(LogWriterTest, RowsPostedAroundCheckpointsSurviveACrash) {
     CreateTableFile(folder.Path(), LogDef({"RequestID"}));
     Child child([&](int fd) {
         TTable log(nullptr);
