@@ -68,7 +68,9 @@ bool TakeValue(const char*& at, const char* end, TValue& value) {
     } else if (tag == tagText) {
         uint32_t size = 0;
         if (!Take(at, end, size) || static_cast<size_t>(end - at) < size) return false;
-        value = std::string(at, size);
+        // A row read into again keeps its texts' room.
+        if (auto* text = std::get_if<std::string>(&value)) text->assign(at, size);
+        else value.emplace<std::string>(at, size);
         at += size;
     } else if (tag == tagNull) {
         value = std::monostate{};
@@ -88,7 +90,7 @@ bool TakeRow(const char*& at, const char* end, PendingRow& row) {
     at = payloadEnd;
     uint16_t count = 0;
     if (!Take(payload, payloadEnd, row.RowId) || !Take(payload, payloadEnd, count)) return false;
-    row.Values.assign(count, TValue{});
+    row.Values.resize(count);
     for (TValue& value : row.Values)
         if (!TakeValue(payload, payloadEnd, value)) return false;
     return payload == payloadEnd;
@@ -227,6 +229,15 @@ bool PendingRowsFile::MapExisting() {
 std::vector<PendingRow> PendingRowsFile::Rows() const {
     if (area_ == nullptr) return {};
     return TakeRows(area_ + RowsOffset(layout_.size()), area_ + kAreaSize, static_cast<size_t>(count_));
+}
+
+bool PendingRowsFile::ForEachRow(const std::function<bool(const PendingRow&)>& use) const {
+    if (area_ == nullptr) return true;
+    const char* at = area_ + RowsOffset(layout_.size());
+    PendingRow row;
+    for (int i = 0; i < count_ && TakeRow(at, area_ + kAreaSize, row); ++i)
+        if (!use(row)) return false;
+    return true;
 }
 
 bool PendingRowsFile::Append(int64_t rowId, const std::vector<TValue>& values) {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ public:
     // The rows kept and not voided; 0 while the file is not mapped.
     int Count() const { return count_; }
     std::vector<PendingRow> Rows() const;
+    // Calls `use` with each row kept, in the order they were posted (the row
+    // is good during the call only), until it answers false; answers whether
+    // every row was used.
+    bool ForEachRow(const std::function<bool(const PendingRow&)>& use) const;
     // Keeps one more row; false when it does not fit.
     bool Append(int64_t rowId, const std::vector<TValue>& values);
     // Voids every row (they are in the table now).

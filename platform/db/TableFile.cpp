@@ -54,30 +54,40 @@ constexpr const char* kPuttingBack = "putting pending rows into the table";
 // when the program starts.
 const bool kMemoryNotCounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
-int BindValue(sqlite3_stmt* statement, int position, const TValue& value) {
+// `copy` is false when the value outlives the statement's use of it: a text
+// is then bound where it stands.
+int BindValue(sqlite3_stmt* statement, int position, const TValue& value, bool copy = true) {
     if (std::holds_alternative<std::monostate>(value)) return sqlite3_bind_null(statement, position);
     if (const auto* i = std::get_if<int64_t>(&value)) return sqlite3_bind_int64(statement, position, *i);
     if (const auto* d = std::get_if<double>(&value)) return sqlite3_bind_double(statement, position, *d);
     const std::string& s = std::get<std::string>(value);
-    return sqlite3_bind_text(statement, position, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    return sqlite3_bind_text(statement, position, s.data(), static_cast<int>(s.size()),
+                             copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
 }
 
-// Inserts pending rows through `insert` (INSERT OR IGNORE with the rowid
-// first), each under its own rowid, in the open transaction: a row that is
-// there already (its batch committed just before a crash) is skipped. Answers
+// Inserts a pending row through `insert` (INSERT OR IGNORE with the rowid
+// first) under its own rowid, in the open transaction: a row that is there
+// already (its batch committed just before a crash) is skipped. Answers
 // SQLITE_OK or the error that stopped it. Touches nothing but the statement,
 // so that the log writer can run it.
-int InsertPendingRows(sqlite3_stmt* insert, const std::vector<PendingRow>& rows) {
-    for (const PendingRow& row : rows) {
-        int rc = sqlite3_bind_int64(insert, 1, row.RowId);
-        for (size_t i = 0; rc == SQLITE_OK && i < row.Values.size(); ++i)
-            rc = BindValue(insert, static_cast<int>(i) + 2, row.Values[i]);
-        if (rc == SQLITE_OK) rc = sqlite3_step(insert);
-        sqlite3_reset(insert);
-        sqlite3_clear_bindings(insert);
-        if (rc != SQLITE_DONE && rc != SQLITE_OK) return rc;
-    }
-    return SQLITE_OK;
+int InsertPendingRow(sqlite3_stmt* insert, const PendingRow& row) {
+    int rc = sqlite3_bind_int64(insert, 1, row.RowId);
+    for (size_t i = 0; rc == SQLITE_OK && i < row.Values.size(); ++i)
+        rc = BindValue(insert, static_cast<int>(i) + 2, row.Values[i], false);
+    if (rc == SQLITE_OK) rc = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Every row of `pending` through InsertPendingRow.
+int InsertPendingRows(sqlite3_stmt* insert, const PendingRowsFile& pending) {
+    int rc = SQLITE_OK;
+    pending.ForEachRow([&](const PendingRow& row) {
+        rc = InsertPendingRow(insert, row);
+        return rc == SQLITE_OK;
+    });
+    return rc;
 }
 
 int64_t LargestRowId(const std::vector<PendingRow>& rows) {
@@ -466,10 +476,9 @@ void TableFile::HandToLogWriter() {
 // On the log writer: the handed rows into the table, then a checkpoint when
 // the log has grown. Rows whose commit fails stay pending.
 void TableFile::WriteHandedRows() {
-    const std::vector<PendingRow> rows = handed_->Rows();
-    if (!rows.empty()) {
+    if (handed_->Count() > 0) {
         int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) rc = InsertPendingRows(putBackInsert_, rows);
+        if (rc == SQLITE_OK) rc = InsertPendingRows(putBackInsert_, *handed_);
         if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -505,10 +514,12 @@ void TableFile::CommitLogRows() {
     if (pending_ == nullptr) return;
     Reclaim();
     if (!RowsOutsideTable()) return;
-    std::vector<PendingRow> rows = handed_->Rows();
-    const std::vector<PendingRow> posted = pending_->Rows();
-    rows.insert(rows.end(), posted.begin(), posted.end());
-    PutIntoTable(rows);
+    Transaction transaction(*this, kPuttingBack);
+    for (const PendingRowsFile* rows : {handed_.get(), pending_.get()}) {
+        int rc = InsertPendingRows(PutBackInsert(), *rows);
+        if (rc != SQLITE_OK) Fail(rc, kPuttingBack);
+    }
+    transaction.Commit();
     handed_->Clear();
     pending_->Clear();
 }
@@ -558,8 +569,10 @@ void TableFile::PutBackPendingRows(PendingRowsFile& pending) {
 void TableFile::PutIntoTable(const std::vector<PendingRow>& rows) {
     if (rows.empty()) return;
     Transaction transaction(*this, kPuttingBack);
-    int rc = InsertPendingRows(PutBackInsert(), rows);
-    if (rc != SQLITE_OK) Fail(rc, kPuttingBack);
+    for (const PendingRow& row : rows) {
+        int rc = InsertPendingRow(PutBackInsert(), row);
+        if (rc != SQLITE_OK) Fail(rc, kPuttingBack);
+    }
     transaction.Commit();
 }
 
