@@ -202,6 +202,18 @@ TEST_F(WinsockTest, ReadNotificationWaitsForTheProgramToRead) {
     EXPECT_TRUE(wintest::RunUntil([&] { return notes.events.size() == 4; }));
 }
 
+TEST_F(WinsockTest, UnreadNotificationDoesNotKeepTheLoopAwake) {
+    uint16_t port = 0;
+    const SOCKET server = BoundUdp(port);
+    const SOCKET client = socket(AF_INET, SOCK_DGRAM, 0);
+    Notifications notes;
+    ASSERT_EQ(WSAAsyncSelect(server, notes.window, win::WM_USER, FD_READ), 0);
+    SendTo(client, port, "unread");
+    ASSERT_TRUE(wintest::RunUntil([&] { return !notes.events.empty(); }));
+    EXPECT_LE(wintest::CountWakeUps(200), 4);  // the descriptor stays readable all along
+    EXPECT_EQ(notes.events.size(), 1u);
+}
+
 TEST_F(WinsockTest, PeekLeavesTheDatagramAndBringsAnotherNotification) {
     uint16_t port = 0;
     const SOCKET server = BoundUdp(port);
