@@ -183,6 +183,7 @@ TEST_F(WinsockTest, ReadNotificationWaitsForTheProgramToRead) {
     for (const char* text : {"a", "b", "c"}) SendTo(client, port, text);
     ASSERT_TRUE(wintest::RunUntil([&] { return !notes.events.empty(); }));
     for (int round = 0; round < 20; ++round) win::ProcessMessages();
+    EXPECT_LE(wintest::CountWakeUps(200), 4);  // and the loop sleeps while the socket stays readable
     EXPECT_EQ(notes.events, std::vector<int>{FD_READ});  // one, however many wait
 
     // Each read brings the next notification while datagrams wait, then none.
@@ -200,18 +201,6 @@ TEST_F(WinsockTest, ReadNotificationWaitsForTheProgramToRead) {
     // Once the socket is empty, new data is noticed again.
     SendTo(client, port, "d");
     EXPECT_TRUE(wintest::RunUntil([&] { return notes.events.size() == 4; }));
-}
-
-TEST_F(WinsockTest, UnreadNotificationDoesNotKeepTheLoopAwake) {
-    uint16_t port = 0;
-    const SOCKET server = BoundUdp(port);
-    const SOCKET client = socket(AF_INET, SOCK_DGRAM, 0);
-    Notifications notes;
-    ASSERT_EQ(WSAAsyncSelect(server, notes.window, win::WM_USER, FD_READ), 0);
-    SendTo(client, port, "unread");
-    ASSERT_TRUE(wintest::RunUntil([&] { return !notes.events.empty(); }));
-    EXPECT_LE(wintest::CountWakeUps(200), 4);  // the descriptor stays readable all along
-    EXPECT_EQ(notes.events.size(), 1u);
 }
 
 TEST_F(WinsockTest, PeekLeavesTheDatagramAndBringsAnotherNotification) {
