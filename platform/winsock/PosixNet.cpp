@@ -74,25 +74,6 @@ int ReceiveFrom(int fd, char* buffer, int capacity, bool peek, bool outOfBand, i
     return n > capacity ? capacity : static_cast<int>(n);
 }
 
-int ReceiveWithNext(int fd, char* buffer, int capacity, char* nextBuffer, int nextCapacity,
-                    ReceivedDatagram (&received)[2], int& error) {
-    sockaddr_in from[2]{};
-    iovec pieces[2] = {{buffer, static_cast<size_t>(capacity)}, {nextBuffer, static_cast<size_t>(nextCapacity)}};
-    mmsghdr headers[2]{};
-    for (int i = 0; i < 2; ++i) {
-        headers[i].msg_hdr.msg_name = &from[i];
-        headers[i].msg_hdr.msg_namelen = sizeof from[i];
-        headers[i].msg_hdr.msg_iov = &pieces[i];
-        headers[i].msg_hdr.msg_iovlen = 1;
-    }
-    // An error met at the second datagram is kept for the next call.
-    const int count = ::recvmmsg(fd, headers, 2, MSG_DONTWAIT | MSG_TRUNC, nullptr);
-    if (count < 0) return Fail(error);
-    for (int i = 0; i < count; ++i)
-        received[i] = ReceivedDatagram{static_cast<int>(headers[i].msg_len), from[i].sin_addr.s_addr, from[i].sin_port};
-    return count;
-}
-
 int Send(int fd, const char* buffer, int length, bool outOfBand, int& error) {
     const ssize_t n = ::send(fd, buffer, static_cast<size_t>(length), Flags(false, outOfBand) | MSG_NOSIGNAL);
     return n < 0 ? Fail(error) : static_cast<int>(n);

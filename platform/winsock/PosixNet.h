@@ -23,18 +23,6 @@ int Listen(int fd, int backlog, int& error);
 // `outOfBand` are the receive flags.
 int ReceiveFrom(int fd, char* buffer, int capacity, bool peek, bool outOfBand, int& fullLength,
                 uint32_t& address, uint16_t& port, int& error);
-// A datagram received: its real length (which may exceed the buffer that
-// took it) and its sender.
-struct ReceivedDatagram {
-    int fullLength = 0;
-    uint32_t address = 0;
-    uint16_t port = 0;
-};
-// Receives the datagram that waits into `buffer` and, in the same call, the
-// one behind it into `nextBuffer` when that one is there already. Answers how
-// many came (1 or 2), described in `received`.
-int ReceiveWithNext(int fd, char* buffer, int capacity, char* nextBuffer, int nextCapacity,
-                    ReceivedDatagram (&received)[2], int& error);
 int Send(int fd, const char* buffer, int length, bool outOfBand, int& error);
 int SendTo(int fd, const char* buffer, int length, bool outOfBand, uint32_t address, uint16_t port,
            int& error);

@@ -266,47 +266,13 @@ bool ReadAhead(SocketEntry& entry) {
     return true;
 }
 
-// Whether a recvfrom on the socket now reads the next datagram ahead: a
-// datagram socket whose read notification has been posted.
-bool ReadsAhead(const SocketEntry& entry) {
-    return entry.readNotificationPosted && entry.readWatch.Active() && (entry.events & FD_READ) != 0 &&
-           entry.datagram;
-}
-
-// Receives the datagram that waits and, in the same call of the system,
-// reads the next one ahead when it waits already. `nothingMore` tells that
-// the socket was found empty behind the first.
-int ReceiveAndReadAhead(SocketEntry& entry, char* buffer, int length, int& fullLength, uint32_t& address,
-                        uint16_t& port, bool& nothingMore) {
-    HeldDatagram& held = entry.held;
-    if (held.bytes.empty()) held.bytes.resize(kLargestDatagram);
-    posixnet::ReceivedDatagram received[2];
-    int error = 0;
-    const int count =
-        posixnet::ReceiveWithNext(entry.fd, buffer, length, held.bytes.data(), kLargestDatagram, received, error);
-    nothingMore = count == 1 || (count < 0 && error == WSAEWOULDBLOCK);
-    if (count < 0) return Fail(error);
-    fullLength = received[0].fullLength;
-    address = received[0].address;
-    port = received[0].port;
-    if (count == 2) {
-        held.present = true;
-        held.error = 0;
-        held.length = received[1].fullLength;
-        held.address = received[1].address;
-        held.port = received[1].port;
-    }
-    return std::min(length, fullLength);
-}
-
 // After recvfrom: when another datagram waits, the next notification goes
 // straight into the message queue; otherwise the descriptor is watched
 // again. Whether one waits is learnt by reading it ahead, which costs no
 // more than the check would: the next recvfrom then needs no call of its own.
-// `nothingWaits` tells that the recvfrom found the socket empty already.
-void ReEnableReadNotification(SOCKET s, SocketEntry& entry, bool nothingWaits = false) {
+void ReEnableReadNotification(SOCKET s, SocketEntry& entry) {
     if (!entry.readNotificationPosted || !entry.readWatch.Active()) return;
-    if (ReadsAhead(entry) && (entry.held.present || (!nothingWaits && ReadAhead(entry)))) {
+    if ((entry.events & FD_READ) != 0 && entry.datagram && (entry.held.present || ReadAhead(entry))) {
         PostNotification(s, entry, FD_READ);
         return;
     }
@@ -464,17 +430,15 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     uint32_t address = 0;
     uint16_t port = 0;
     const bool peek = (flags & MSG_PEEK) != 0;
-    bool nothingMore = false;
     const int result =
-        entry->held.present ? TakeHeldDatagram(*entry, buffer, length, peek, fullLength, address, port)
-        : ReadsAhead(*entry) && flags == 0
-            ? ReceiveAndReadAhead(*entry, buffer, length, fullLength, address, port, nothingMore)
+        entry->held.present
+            ? TakeHeldDatagram(*entry, buffer, length, peek, fullLength, address, port)
             : RunBlockable(s, *entry, win::SocketActivity::Readable, [&](int& error) {
                   return posixnet::ReceiveFrom(entry->fd, buffer, length, peek, (flags & MSG_OOB) != 0, fullLength,
                                                address, port, error);
               });
     if (Layer().Find(s) != entry) return SOCKET_ERROR;  // closed while the call waited
-    ReEnableReadNotification(s, *entry, nothingMore);
+    ReEnableReadNotification(s, *entry);
     if (result < 0) return SOCKET_ERROR;
 
     if (from != nullptr) {
