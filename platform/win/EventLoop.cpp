@@ -17,6 +17,7 @@
 #include <exception>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/win/LoopImplementation.h"
@@ -133,6 +134,24 @@ public:
         if (--runningWatchCallbacks_ == 0) retired_.clear();
     }
 
+    // ---- wait hooks
+
+    WaitHook AddWaitHook(std::function<void()> callback) {
+        if (waitHooks_.empty()) {
+            waitHooksConnection_ = QObject::connect(QAbstractEventDispatcher::instance(),
+                                                    &QAbstractEventDispatcher::aboutToBlock, this,
+                                                    [this] { RunWaitHooks(); });
+        }
+        const WaitHook hook = ++lastWaitHook_;
+        waitHooks_.emplace_back(hook, std::move(callback));
+        return hook;
+    }
+
+    void RemoveWaitHook(WaitHook hook) {
+        const auto removed = std::erase_if(waitHooks_, [hook](const auto& entry) { return entry.first == hook; });
+        if (removed > 0 && waitHooks_.empty()) QObject::disconnect(waitHooksConnection_);
+    }
+
     // ---- loops
 
     bool RunNested(const std::function<bool()>& done) {
@@ -206,6 +225,16 @@ private:
         EndInnermostLoopWhenDone();
     }
 
+    void RunWaitHooks() {
+        for (const auto& [hook, callback] : waitHooks_) {
+            try {
+                callback();
+            } catch (...) {
+                HandleApplicationException(nullptr, std::current_exception());
+            }
+        }
+    }
+
     // Only the innermost loop is asked: an outer one cannot end before the
     // inner ones have returned, and asking it would wake the loop for nothing.
     void EndInnermostLoopWhenDone() {
@@ -223,6 +252,9 @@ private:
     SocketWatch lastWatch_ = kNoSocketWatch;
     int runningWatchCallbacks_ = 0;  // more than one when a callback runs a loop
     std::vector<std::unique_ptr<WatchEntry>> retired_;
+    std::vector<std::pair<WaitHook, std::function<void()>>> waitHooks_;
+    WaitHook lastWaitHook_ = kNoWaitHook;
+    QMetaObject::Connection waitHooksConnection_;
     std::vector<NestedLoop*> nested_;
     QMetaObject::Connection aboutToBlock_;
     bool applicationRunning_ = false;
@@ -246,6 +278,10 @@ SocketWatch WatchSocket(int fd, SocketCallback callback, SocketActivity activity
 void UnwatchSocket(SocketWatch watch) { Loop().Unwatch(watch); }
 
 void SetSocketWatchEnabled(SocketWatch watch, bool enabled) { Loop().SetEnabled(watch, enabled); }
+
+WaitHook AddWaitHook(std::function<void()> callback) { return Loop().AddWaitHook(std::move(callback)); }
+
+void RemoveWaitHook(WaitHook hook) { Loop().RemoveWaitHook(hook); }
 
 bool RunNestedLoop(const std::function<bool()>& done) { return Loop().RunNested(done); }
 

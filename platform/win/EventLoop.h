@@ -18,6 +18,7 @@
 //   SetTimer / KillTimer        (Windows.h) periodic ticks
 //   PostMessage / SendMessage   (Windows.h) queued and direct messages
 //   WatchSocket / UnwatchSocket a call each time a descriptor is ready
+//   AddWaitHook / RemoveWaitHook a call each time the loop is about to sleep
 //   RunNestedLoop               wait for a condition, handling events meanwhile
 //   RunMessageLoop / PostQuitMessage  run the application, and end it
 #pragma once
@@ -57,6 +58,22 @@ void UnwatchSocket(SocketWatch watch);
 // Pauses (false) or resumes (true) the watch without ending it: a level
 // that is still ready when it resumes calls the callback again.
 void SetSocketWatchEnabled(SocketWatch watch, bool enabled);
+
+// ---------------------------------------------------------------- waiting
+
+// Names one wait hook; kNoWaitHook names none.
+using WaitHook = uint32_t;
+constexpr WaitHook kNoWaitHook = 0;
+
+// Called each time the loop (or a loop nested in it, a blocking call's or a
+// modal form's) has handled every event that waits and is about to sleep
+// until the next one: the last moment for work held back while more events
+// were on their way. A hook must not add or remove hooks; messages it posts
+// wake the loop again at once. An exception that escapes it goes to the
+// application's exception handling.
+WaitHook AddWaitHook(std::function<void()> callback);
+// Ends the hook; an unknown hook (or kNoWaitHook) is ignored.
+void RemoveWaitHook(WaitHook hook);
 
 // ---------------------------------------------------------------- loops
 

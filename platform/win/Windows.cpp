@@ -57,6 +57,7 @@ public:
         return handle;
     }
     HWND NewHandle() { return reinterpret_cast<HWND>(++lastHandle_); }
+    bool Has(HWND handle) const { return windows_.find(handle) != windows_.end(); }
     std::shared_ptr<Window> Find(HWND handle) const {
         const auto found = windows_.find(handle);
         return found == windows_.end() ? nullptr : found->second;
@@ -279,7 +280,7 @@ bool DestroyWindow(HWND window) {
     return Pump().Release(window);
 }
 
-bool IsWindow(HWND window) { return Pump().Find(window) != nullptr; }
+bool IsWindow(HWND window) { return Pump().Has(window); }
 
 Window* FindWindowObject(HWND window) { return Pump().Find(window).get(); }
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -84,6 +85,37 @@ int SendTo(int fd, const char* buffer, int length, bool outOfBand, uint32_t addr
     const ssize_t n = ::sendto(fd, buffer, static_cast<size_t>(length), Flags(false, outOfBand) | MSG_NOSIGNAL,
                                reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
     return n < 0 ? Fail(error) : static_cast<int>(n);
+}
+
+int SendEach(int fd, const char* bytes, const OutgoingDatagram* datagrams, int count, int& error) {
+    constexpr int kPerCall = 16;
+    mmsghdr headers[kPerCall];
+    iovec pieces[kPerCall];
+    sockaddr_in addresses[kPerCall];
+    int sent = 0;
+    while (sent < count) {
+        const int batch = std::min(count - sent, kPerCall);
+        for (int i = 0; i < batch; ++i) {
+            const OutgoingDatagram& datagram = datagrams[sent + i];
+            addresses[i] = MakeAddress(datagram.address, datagram.port);
+            pieces[i] = iovec{const_cast<char*>(bytes + datagram.offset), static_cast<size_t>(datagram.length)};
+            headers[i] = mmsghdr{};
+            headers[i].msg_hdr.msg_name = &addresses[i];
+            headers[i].msg_hdr.msg_namelen = sizeof addresses[i];
+            headers[i].msg_hdr.msg_iov = &pieces[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        // A call that fails after the first datagram answers how many went
+        // and forgets the error; the next call, from the one that failed,
+        // meets it again.
+        const int went = ::sendmmsg(fd, headers, static_cast<unsigned>(batch), MSG_NOSIGNAL);
+        if (went < 0) {
+            Fail(error);
+            return sent;
+        }
+        sent += went;
+    }
+    return sent;
 }
 
 int Shutdown(int fd, int how, int& error) {

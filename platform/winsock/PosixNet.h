@@ -4,6 +4,7 @@
 // answers -1 and leaves the socket error code (WSAE...) in `error`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,18 @@ int ReceiveFrom(int fd, char* buffer, int capacity, bool peek, bool outOfBand, i
 int Send(int fd, const char* buffer, int length, bool outOfBand, int& error);
 int SendTo(int fd, const char* buffer, int length, bool outOfBand, uint32_t address, uint16_t port,
            int& error);
+// One datagram of a batch: `length` bytes at `offset` in the batch's bytes,
+// to `address` and `port`.
+struct OutgoingDatagram {
+    size_t offset;
+    int length;
+    uint32_t address;
+    uint16_t port;
+};
+// Sends the datagrams in order, with as few calls as the system needs.
+// Answers how many went before the first one that failed (`count` when all
+// went); `error` then tells why that one failed.
+int SendEach(int fd, const char* bytes, const OutgoingDatagram* datagrams, int count, int& error);
 int Shutdown(int fd, int how, int& error);
 int Close(int fd, int& error);
 // The name of a protocol number from the system's database, empty when the

@@ -25,18 +25,28 @@ public:
     ScopedWatch& operator=(const ScopedWatch&) = delete;
     ScopedWatch& operator=(ScopedWatch&& other) noexcept {
         std::swap(watch_, other.watch_);
+        std::swap(enabled_, other.enabled_);
         return *this;
     }
 
     bool Active() const { return watch_ != win::kNoSocketWatch; }
-    void SetEnabled(bool enabled) const { win::SetSocketWatchEnabled(watch_, enabled); }
+    void SetEnabled(bool enabled) {
+        if (enabled == enabled_) return;
+        enabled_ = enabled;
+        win::SetSocketWatchEnabled(watch_, enabled);
+    }
 
 private:
     win::SocketWatch watch_ = win::kNoSocketWatch;
+    bool enabled_ = true;  // as a new watch starts
 };
 
 // Large enough for any UDP datagram over IPv4.
 constexpr int kLargestDatagram = 65536;
+// The longest datagram the system sends over IPv4.
+constexpr int kLargestSendable = 65507;
+// Most datagrams held back on one socket before they go.
+constexpr size_t kMostQueuedDatagrams = 16;
 
 struct HeldDatagram {
     bool present = false;
@@ -45,6 +55,24 @@ struct HeldDatagram {
     int length = 0;
     uint32_t address = 0;
     uint16_t port = 0;
+};
+
+// Datagrams sent while another one waited to be received, held back to go
+// together with those that follow.
+struct QueuedDatagrams {
+    std::vector<char> bytes;
+    std::vector<posixnet::OutgoingDatagram> datagrams;
+
+    bool Empty() const { return datagrams.empty(); }
+    size_t Count() const { return datagrams.size(); }
+    void Add(const char* buffer, int length, uint32_t address, uint16_t port) {
+        datagrams.push_back(posixnet::OutgoingDatagram{bytes.size(), length, address, port});
+        bytes.insert(bytes.end(), buffer, buffer + length);
+    }
+    void Clear() {
+        bytes.clear();
+        datagrams.clear();
+    }
 };
 
 struct SocketEntry {
@@ -61,6 +89,10 @@ struct SocketEntry {
     // The datagram read ahead to learn whether another one waits; the next
     // recvfrom hands it out.
     HeldDatagram held;
+    QueuedDatagrams queued;
+    // The error a queued datagram met when it went, answered by the next
+    // recvfrom or closesocket; the first one met is kept.
+    int deferredError = 0;
 };
 
 // The one blocking call that may be waiting.
@@ -75,6 +107,9 @@ public:
     int startups = 0;
     int lastError = 0;
     BlockingCall blocking;
+    int socketsWithQueuedDatagrams = 0;
+    // Sends every socket's queued datagrams before the loop sleeps.
+    win::WaitHook sendBeforeWaiting = win::kNoWaitHook;
 
     SocketEntry* Find(SOCKET s) {
         const auto found = table_.find(s);
@@ -97,6 +132,11 @@ public:
         const int fd = found->second->fd;
         table_.erase(found);
         return fd;
+    }
+
+    template <typename Action>
+    void ForEachSocket(Action action) {
+        for (auto& [handle, entry] : table_) action(*entry);
     }
 
     void CloseAll() {
@@ -132,6 +172,54 @@ int Fail(int error) {
     return SOCKET_ERROR;
 }
 
+// Sends the datagrams queued on the socket, in order. One that the system
+// refuses is dropped, as a sendto of it would have been, and its error is
+// deferred.
+void SendQueued(SocketEntry& entry) {
+    QueuedDatagrams& queued = entry.queued;
+    if (queued.Empty()) return;
+    const int count = static_cast<int>(queued.Count());
+    int next = 0;
+    while (next < count) {
+        int error = 0;
+        next += posixnet::SendEach(entry.fd, queued.bytes.data(), queued.datagrams.data() + next, count - next, error);
+        if (next == count) break;
+        if (entry.deferredError == 0) entry.deferredError = error;
+        ++next;  // the datagram that failed
+    }
+    queued.Clear();
+    --Layer().socketsWithQueuedDatagrams;
+}
+
+void SendAllQueued() {
+    if (Layer().socketsWithQueuedDatagrams == 0) return;
+    Layer().ForEachSocket([](SocketEntry& entry) { SendQueued(entry); });
+}
+
+// A datagram may wait for the ones sent after it while the socket does not
+// block and another datagram waits to be received (the program is about to
+// answer that one too), so long as the system will not refuse it outright:
+// that error belongs to this call.
+bool MayQueue(const SocketEntry& entry, int flags, int length, uint16_t port) {
+    return !entry.blocking && entry.datagram && entry.held.present && flags == 0 && length <= kLargestSendable &&
+           port != 0;
+}
+
+void Queue(SocketEntry& entry, const char* buffer, int length, uint32_t address, uint16_t port) {
+    SocketLayer& layer = Layer();
+    if (layer.sendBeforeWaiting == win::kNoWaitHook) layer.sendBeforeWaiting = win::AddWaitHook(SendAllQueued);
+    if (entry.queued.Empty()) ++layer.socketsWithQueuedDatagrams;
+    entry.queued.Add(buffer, length, address, port);
+    if (entry.queued.Count() >= kMostQueuedDatagrams) SendQueued(entry);
+}
+
+// Answers the error deferred on the socket, if any, and clears it.
+int TakeDeferredError(SocketEntry& entry) {
+    const int error = entry.deferredError;
+    entry.deferredError = 0;
+    return error;
+}
+
 // The socket of a call, or nullptr with the error set.
 SocketEntry* Usable(SOCKET s) {
     if (Layer().startups == 0) {
@@ -148,11 +236,17 @@ void PostNotification(SOCKET s, SocketEntry& entry, long event) {
 }
 
 // The descriptor became readable: one notification, then silence until the
-// program reads.
+// program reads. The watch stays on, since the program reads at once as a
+// rule and leaves the socket empty; only when the descriptor is still
+// readable with the notification unread does the watch rest (until recvfrom),
+// so that the loop does not spin.
 void OnReadable(SOCKET s) {
     SocketEntry* entry = Layer().Find(s);
     if (entry == nullptr || !entry->readWatch.Active()) return;
-    entry->readWatch.SetEnabled(false);
+    if (entry->readNotificationPosted) {
+        entry->readWatch.SetEnabled(false);
+        return;
+    }
     entry->readNotificationPosted = true;
     const long event = entry->listening && !entry->datagram ? FD_ACCEPT : FD_READ;
     // The loop delivers it as soon as this callback returns.
@@ -182,6 +276,8 @@ void ReEnableReadNotification(SOCKET s, SocketEntry& entry) {
         PostNotification(s, entry, FD_READ);
         return;
     }
+    // Nothing more to answer before the next datagram comes.
+    SendQueued(entry);
     entry.readNotificationPosted = false;
     entry.readWatch.SetEnabled(true);
 }
@@ -268,7 +364,10 @@ int WSACleanup() {
     if (Layer().startups == 0) return Fail(WSANOTINITIALISED);
     if (--Layer().startups == 0) {
         WSACancelBlockingCall();
+        SendAllQueued();
         Layer().CloseAll();
+        win::RemoveWaitHook(Layer().sendBeforeWaiting);
+        Layer().sendBeforeWaiting = win::kNoWaitHook;
     }
     return 0;
 }
@@ -322,6 +421,11 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     if (from != nullptr && (fromLength == nullptr || *fromLength < static_cast<int>(sizeof(sockaddr_in))))
         return Fail(WSAEFAULT);
 
+    if (const int deferred = TakeDeferredError(*entry); deferred != 0) {
+        ReEnableReadNotification(s, *entry);  // the datagrams that wait are still told of
+        return Fail(deferred);
+    }
+
     int fullLength = 0;
     uint32_t address = 0;
     uint16_t port = 0;
@@ -353,6 +457,7 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
     SocketEntry* entry = Usable(s);
     if (entry == nullptr) return SOCKET_ERROR;
     if (length < 0 || (length > 0 && buffer == nullptr)) return Fail(WSAEFAULT);
+    SendQueued(*entry);
     return RunBlockable(s, *entry, win::SocketActivity::Writable, [&](int& error) {
         return posixnet::Send(entry->fd, buffer, length, (flags & MSG_OOB) != 0, error);
     });
@@ -365,6 +470,11 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
     uint32_t address = 0;
     uint16_t port = 0;
     if (!ReadInternetAddress(to, toLength, address, port)) return SOCKET_ERROR;
+    if (MayQueue(*entry, flags, length, port)) {
+        Queue(*entry, buffer, length, address, port);
+        return length;
+    }
+    SendQueued(*entry);
     return RunBlockable(s, *entry, win::SocketActivity::Writable, [&](int& error) {
         return posixnet::SendTo(entry->fd, buffer, length, (flags & MSG_OOB) != 0, address, port, error);
     });
@@ -374,6 +484,7 @@ int shutdown(SOCKET s, int how) {
     SocketEntry* entry = Usable(s);
     if (entry == nullptr) return SOCKET_ERROR;
     if (how < SD_RECEIVE || how > SD_BOTH) return Fail(WSAEINVAL);
+    SendQueued(*entry);
     int error = 0;
     if (posixnet::Shutdown(entry->fd, how, error) == 0) return 0;
     // The system shuts an unconnected datagram socket down all the same but
@@ -382,11 +493,15 @@ int shutdown(SOCKET s, int how) {
 }
 
 int closesocket(SOCKET s) {
-    if (Usable(s) == nullptr) return SOCKET_ERROR;
+    SocketEntry* entry = Usable(s);
+    if (entry == nullptr) return SOCKET_ERROR;
     BlockingCall& call = Layer().blocking;
     if (call.active && call.socket == s) WSACancelBlockingCall();
+    SendQueued(*entry);
+    const int deferred = TakeDeferredError(*entry);
     int error = 0;
-    return posixnet::Close(Layer().Remove(s), error) < 0 ? Fail(error) : 0;
+    if (posixnet::Close(Layer().Remove(s), error) < 0) return Fail(error);
+    return deferred != 0 ? Fail(deferred) : 0;
 }
 
 int ioctlsocket(SOCKET s, uint32_t command, uint32_t* argument) {
@@ -396,6 +511,7 @@ int ioctlsocket(SOCKET s, uint32_t command, uint32_t* argument) {
     if (command != FIONBIO) return Fail(WSAEINVAL);
     const bool blocking = *argument == 0;
     if (blocking && entry->events != 0) return Fail(WSAEINVAL);
+    if (blocking) SendQueued(*entry);  // a blocking socket holds nothing back
     entry->blocking = blocking;
     return 0;
 }

@@ -18,6 +18,16 @@
 //   accepted in the mask and never posted.
 // - A datagram longer than the buffer given to recvfrom fails with
 //   WSAEMSGSIZE; the buffer holds its first bytes and the datagram is gone.
+// - A sendto on a non-blocking datagram socket while another datagram waits
+//   to be received there (a server answering a burst) is held back and sent
+//   together with the ones that follow, in order and unchanged: when nothing
+//   more waits, when 16 are held, before any other send on the socket, before
+//   shutdown, closesocket or a switch to blocking mode, and whenever the loop
+//   is about to sleep (a blocking call's and a modal form's loops included).
+//   Such a sendto answers the bytes it took. An error the system answers for
+//   one of them later is deferred: the next recvfrom fails with it (and takes
+//   nothing: the datagrams that wait are told of again), or closesocket
+//   answers it after closing. A blocking socket never holds a datagram back.
 //
 // As with the address conversions, a file that includes this header should
 // not include the system's socket headers too.

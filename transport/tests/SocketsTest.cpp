@@ -272,6 +272,51 @@ TEST_F(SocketsTest, BurstIsReceivedCompletelyInOrderWithOneNotificationPerDatagr
     EXPECT_EQ(win::QueuedMessageCount(), 0u);
 }
 
+TEST_F(SocketsTest, ReplyRefusedAfterItWasTakenIsReportedByTheNextReceiveAndNothingIsLost) {
+    // The broadcast address, on sockets not allowed to broadcast, refuses
+    // every datagram: what a plain send there meets.
+    constexpr uint32_t kBroadcast = 0xFFFFFFFF;
+    winsock::sockaddr_in broadcast = Loopback(9);
+    broadcast.sin_addr.s_addr = winsock::htonl(kBroadcast);
+    const winsock::SOCKET probe = winsock::socket(winsock::AF_INET, winsock::SOCK_DGRAM, 0);
+    ASSERT_EQ(winsock::sendto(probe, "x", 1, 0, AsAddress(broadcast), sizeof broadcast), winsock::SOCKET_ERROR);
+    const int refused = winsock::WSAGetLastError();
+
+    RecordReports();
+    const uint16_t serverPort = StartUdpListener();
+    reports.clear();
+    uint16_t clientPort = 0;
+    const winsock::SOCKET client = Client(clientPort);
+    std::vector<std::string> received;
+    sockets->OnDataAvailable = [&](rtl::TObject*, TSocket socket) {
+        sockets->CurrentSocket = socket;
+        char buffer[16];
+        uint32_t address = 0;
+        uint16_t port = 0;
+        const int16_t n = sockets->SReceive(socket, buffer, sizeof buffer, address, port);
+        if (n <= 0) return;
+        received.emplace_back(buffer, n);
+        if (received.size() == 1) {
+            // Another datagram waits, so both replies are held back; the
+            // refused one answers as sent, as the others do.
+            int16_t length = 4;
+            EXPECT_EQ(sockets->SSend(socket, "lost", length, kBroadcast, 9), 4);
+            length = 5;
+            EXPECT_EQ(sockets->SSend(socket, "reply", length, address, port), 5);
+            EXPECT_TRUE(reports.empty());
+        }
+        if (received.size() == 2) SendTo(client, serverPort, "third");
+    };
+    SendTo(client, serverPort, "first");
+    SendTo(client, serverPort, "second");
+    ASSERT_TRUE(wintest::RunUntil([&] { return received.size() == 3; }));
+    EXPECT_EQ(received, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(reports, (std::vector<Report>{{refused, TSockets::SocketErrorText(refused)}}));
+    char reply[16];
+    EXPECT_EQ(winsock::recvfrom(client, reply, sizeof reply, 0, nullptr, nullptr), 5);
+    EXPECT_EQ(std::string(reply, 5), "reply");
+}
+
 TEST_F(SocketsTest, IdleListenerDoesNotWakeTheEventLoop) {
     StartUdpListener();
     EXPECT_LE(wintest::CountWakeUps(200), 3);  // the quitting timer's own, and none from the socket

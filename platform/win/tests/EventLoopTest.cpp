@@ -147,6 +147,25 @@ TEST_F(EventLoopTest, ExceptionEscapingAWatchGoesToTheApplicationHandler) {
     SetApplicationExceptionHandler(previous);
 }
 
+TEST_F(EventLoopTest, WaitHookRunsOnlyWhenEverythingWaitingIsHandledAndEndsWhenRemoved) {
+    Recorder recorder;
+    std::vector<size_t> deliveredAtEachCall;
+    const WaitHook hook = AddWaitHook([&] {
+        deliveredAtEachCall.push_back(recorder.messages.size());
+        if (deliveredAtEachCall.size() == 1) PostMessage(recorder.handle, WM_USER + 1, 0, 0);  // wakes the loop
+    });
+    for (int i = 0; i < 3; ++i) PostMessage(recorder.handle, WM_USER, 0, 0);
+    ProcessMessages();  // handles what waits without sleeping
+    EXPECT_TRUE(deliveredAtEachCall.empty());
+    for (int i = 0; i < 3; ++i) PostMessage(recorder.handle, WM_USER, 0, 0);
+    ASSERT_TRUE(RunNestedLoop([&] { return recorder.messages.size() == 7; }));
+    EXPECT_EQ(deliveredAtEachCall, std::vector<size_t>{6});
+    RemoveWaitHook(hook);
+    RemoveWaitHook(hook);  // a second time is ignored
+    wintest::CountWakeUps(20);
+    EXPECT_EQ(deliveredAtEachCall.size(), 1u);
+}
+
 TEST_F(EventLoopTest, NestedLoopThatIsAlreadyDoneDoesNotRun) {
     Recorder recorder;
     PostMessage(recorder.handle, WM_USER, 0, 0);

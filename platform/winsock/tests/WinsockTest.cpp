@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,7 @@ TEST_F(WinsockTest, ReadNotificationWaitsForTheProgramToRead) {
     for (const char* text : {"a", "b", "c"}) SendTo(client, port, text);
     ASSERT_TRUE(wintest::RunUntil([&] { return !notes.events.empty(); }));
     for (int round = 0; round < 20; ++round) win::ProcessMessages();
+    EXPECT_LE(wintest::CountWakeUps(200), 4);  // and the loop sleeps while the socket stays readable
     EXPECT_EQ(notes.events, std::vector<int>{FD_READ});  // one, however many wait
 
     // Each read brings the next notification while datagrams wait, then none.
@@ -368,4 +370,248 @@ TEST_F(WinsockTest, UnconnectedDatagramSocketSendsOnlyWithADestinationAndShutsDo
     EXPECT_EQ(shutdown(s, SD_BOTH), 0);
     EXPECT_EQ(shutdown(s, 3), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+}
+
+namespace {
+
+// A server answering a burst: its first datagram has been read and the next
+// one waits (read ahead), so what the server sends now is held back. The
+// client reads without waiting.
+class HeldBackTest : public WinsockTest {
+protected:
+    void StartBurst(const std::vector<std::string>& burst) {
+        server = BoundUdp(serverPort);
+        client = BoundUdp(clientPort);
+        uint32_t on = 1;
+        ASSERT_EQ(ioctlsocket(client, FIONBIO, &on), 0);
+        ASSERT_EQ(WSAAsyncSelect(server, notes.window, win::WM_USER, FD_READ), 0);
+        for (const std::string& datagram : burst) SendTo(client, serverPort, datagram);
+        ASSERT_TRUE(wintest::RunUntil([&] { return !notes.events.empty(); }));
+        ASSERT_EQ(ReceiveOnServer(), burst.front());
+    }
+
+    std::string ReceiveOnServer() {
+        char buffer[64];
+        const int n = recvfrom(server, buffer, sizeof buffer, 0, nullptr, nullptr);
+        return n < 0 ? "error " + std::to_string(WSAGetLastError()) : std::string(buffer, static_cast<size_t>(n));
+    }
+
+    int Reply(const std::string& text) { return SendToPort(server, clientPort, text); }
+
+    static int SendToPort(SOCKET from, uint16_t port, const std::string& text) {
+        const sockaddr_in to = Loopback(port);
+        return sendto(from, text.data(), static_cast<int>(text.size()), 0, AsAddress(to), sizeof to);
+    }
+
+    // What has reached the client so far, in order of arrival.
+    std::vector<std::string> ClientReceived() {
+        char buffer[64];
+        int n = 0;
+        while ((n = recvfrom(client, buffer, sizeof buffer, 0, nullptr, nullptr)) >= 0)
+            received.emplace_back(buffer, static_cast<size_t>(n));
+        return received;
+    }
+
+    // Runs `wait`, which lets the loop sleep until waitOver, while a timer
+    // looks every 10 ms whether the client has a datagram (2 seconds at
+    // most) and then ends the wait, cancelling a blocking call.
+    void WaitForTheClient(const std::function<void()>& wait) {
+        int ticks = 0;
+        waitOver = false;
+        const win::UINT poll = win::SetTimer(nullptr, 0, 10, [&](win::HWND, win::UINT, win::UINT, win::DWORD) {
+            waitOver = !ClientReceived().empty() || ++ticks > 200;
+            if (waitOver && WSAIsBlocking()) WSACancelBlockingCall();
+        });
+        wait();
+        win::KillTimer(nullptr, poll);
+    }
+
+    Notifications notes;
+    SOCKET server = 0, client = 0;
+    uint16_t serverPort = 0, clientPort = 0;
+    std::vector<std::string> received;
+    bool waitOver = false;
+};
+
+}  // namespace
+
+TEST_F(HeldBackTest, RepliesToABurstArriveInOrderAndUnchanged) {
+    std::vector<std::string> burst;
+    for (int i = 0; i < 40; ++i) burst.push_back("datagram " + std::to_string(i) + std::string(i, '*'));
+    StartBurst(burst);
+    std::vector<std::string> expected;
+    size_t answered = 0;
+    const auto answer = [&](const std::string& datagram) {
+        expected.push_back("re " + datagram);
+        EXPECT_EQ(Reply(expected.back()), static_cast<int>(expected.back().size()));
+        ++answered;
+    };
+    notes.onNotification = [&](win::TMessage&) {
+        if (notes.events.size() > 1) answer(ReceiveOnServer());
+    };
+    answer(burst.front());
+    EXPECT_LT(ClientReceived().size(), 1u) << "held back while the burst is read";
+    ASSERT_TRUE(wintest::RunUntil([&] { return answered == burst.size(); }));
+    ASSERT_TRUE(wintest::RunUntil([&] { return ClientReceived().size() == burst.size(); }));
+    EXPECT_EQ(received, expected);
+}
+
+TEST_F(HeldBackTest, HeldBackReplyGoesBeforeTheLoopSleeps) {
+    const auto sleepUntilTheClientHasIt = [this] {
+        WaitForTheClient([this] { win::RunNestedLoop([this] { return waitOver; }); });
+    };
+    const auto waitInABlockingCall = [this] {
+        WaitForTheClient([this] {
+            uint16_t port = 0;
+            const SOCKET idle = BoundUdp(port);
+            char buffer[4];
+            EXPECT_EQ(recvfrom(idle, buffer, sizeof buffer, 0, nullptr, nullptr), SOCKET_ERROR);
+            closesocket(idle);
+        });
+    };
+    struct Case {
+        const char* where;
+        bool insideTheHandler;
+        std::function<void()> wait;
+    };
+    const Case cases[] = {
+        {"the program's loop, idle", false, sleepUntilTheClientHasIt},
+        {"a modal loop of the handler", true, sleepUntilTheClientHasIt},
+        {"a blocking call of the handler", true, waitInABlockingCall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        // The second datagram's notification is not answered: nothing but
+        // the loop's sleep sends the reply.
+        notes.onNotification = nullptr;
+        notes.events.clear();
+        received.clear();
+        StartBurst({"request", "ignored"});
+        ASSERT_EQ(Reply("reply"), 5);
+        ASSERT_TRUE(ClientReceived().empty());
+        if (c.insideTheHandler) {
+            notes.onNotification = [&](win::TMessage& m) {
+                if (m.Msg == win::WM_USER + 1) c.wait();
+            };
+            win::PostMessage(notes.window, win::WM_USER + 1, 0, 0);
+            ASSERT_TRUE(wintest::RunUntil([&] { return !received.empty(); }, 3000));
+        } else {
+            c.wait();
+        }
+        EXPECT_EQ(received, std::vector<std::string>{"reply"});
+        notes.onNotification = nullptr;
+        closesocket(server);
+        closesocket(client);
+    }
+}
+
+TEST_F(HeldBackTest, CallsThatEndOrChangeSendingSendWhatIsHeldBackFirst) {
+    struct Case {
+        const char* call;
+        std::function<int(SOCKET)> run;
+    };
+    const Case cases[] = {
+        {"closesocket", [](SOCKET s) { return closesocket(s); }},
+        {"shutdown", [](SOCKET s) { return shutdown(s, SD_SEND); }},
+        {"switch to blocking", [](SOCKET s) {
+             uint32_t off = 0;
+             EXPECT_EQ(WSAAsyncSelect(s, nullptr, 0, 0), 0);
+             return ioctlsocket(s, FIONBIO, &off);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        received.clear();
+        notes.events.clear();
+        StartBurst({"request", "next"});
+        ASSERT_EQ(Reply("first"), 5);
+        ASSERT_EQ(Reply("second"), 6);
+        ASSERT_TRUE(ClientReceived().empty());
+        EXPECT_EQ(c.run(server), 0);
+        EXPECT_EQ(ClientReceived(), (std::vector<std::string>{"first", "second"}));
+        closesocket(server);
+        closesocket(client);
+    }
+}
+
+TEST_F(HeldBackTest, WhatCannotBeHeldBackGoesAtOnce) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"nothing more waits", [this] { EXPECT_EQ(ReceiveOnServer(), "next"); }},
+        {"a blocking socket", [this] {
+             uint32_t off = 0;
+             EXPECT_EQ(WSAAsyncSelect(server, nullptr, 0, 0), 0);
+             EXPECT_EQ(ioctlsocket(server, FIONBIO, &off), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        received.clear();
+        notes.events.clear();
+        StartBurst({"request", "next"});
+        c.prepare();
+        ASSERT_EQ(Reply("reply"), 5);
+        EXPECT_EQ(ClientReceived(), std::vector<std::string>{"reply"});
+        closesocket(server);
+        closesocket(client);
+    }
+    // The system refuses port 0 outright: the call that asked says so.
+    StartBurst({"request", "next"});
+    EXPECT_EQ(SendToPort(server, 0, "reply"), SOCKET_ERROR);
+    EXPECT_NE(WSAGetLastError(), 0);
+}
+
+namespace {
+
+// An address no datagram can go to from here: the broadcast address, on a
+// socket not allowed to broadcast. Answers the error a sendto meets there.
+int ErrorOfSendingToBroadcast(uint16_t port) {
+    const SOCKET probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to = Loopback(port);
+    to.sin_addr.s_addr = inet_addr("255.255.255.255");
+    const int result = sendto(probe, "x", 1, 0, AsAddress(to), sizeof to);
+    const int error = WSAGetLastError();
+    closesocket(probe);
+    return result == SOCKET_ERROR ? error : 0;
+}
+
+int SendToBroadcast(SOCKET from, uint16_t port, const std::string& text) {
+    sockaddr_in to = Loopback(port);
+    to.sin_addr.s_addr = inet_addr("255.255.255.255");
+    return sendto(from, text.data(), static_cast<int>(text.size()), 0, AsAddress(to), sizeof to);
+}
+
+}  // namespace
+
+TEST_F(HeldBackTest, ErrorMetLaterFailsTheNextReceiveWhichTakesNothing) {
+    const int refused = ErrorOfSendingToBroadcast(9);
+    ASSERT_NE(refused, 0);
+    StartBurst({"request", "next"});
+    EXPECT_EQ(SendToBroadcast(server, 9, "lost"), 4);  // taken, held back
+    EXPECT_EQ(Reply("reply"), 5);
+    std::vector<std::string> read;
+    notes.onNotification = [&](win::TMessage&) {
+        read.push_back(ReceiveOnServer());
+        if (read.size() == 1) SendTo(client, serverPort, "later");
+    };
+    ASSERT_TRUE(wintest::RunUntil([&] { return read.size() == 3; }));
+    // "next" went, and with nothing behind it the held datagrams were sent;
+    // the receive after that answers the refusal and "later" still waits.
+    EXPECT_EQ(read, (std::vector<std::string>{"next", "error " + std::to_string(refused), "later"}));
+    EXPECT_EQ(ClientReceived(), std::vector<std::string>{"reply"});
+    EXPECT_EQ(ReceiveOnServer(), "error " + std::to_string(WSAEWOULDBLOCK));
+}
+
+TEST_F(HeldBackTest, ErrorMetWhenClosingIsAnsweredByCloseAfterClosing) {
+    const int refused = ErrorOfSendingToBroadcast(9);
+    ASSERT_NE(refused, 0);
+    StartBurst({"request", "next"});
+    EXPECT_EQ(SendToBroadcast(server, 9, "lost"), 4);
+    EXPECT_EQ(closesocket(server), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), refused);
+    EXPECT_EQ(closesocket(server), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
 }
