@@ -40,6 +40,10 @@ enum TKELVOResultType : uint8_t {
 // response matched none of its next steps).
 enum class TAuthResult : int16_t { Accept = 1, Challenge = 3 };
 
+// What the check of a request's password (or token response) against the
+// stored one found.
+enum class TPasswordCheck { Matched, Challenge, WrongPassword, WrongResponse };
+
 // XTACACS packet layouts, multi-byte fields in network byte order.
 #pragma pack(push, 1)
 struct TTacacsOldPacket {
@@ -224,9 +228,14 @@ private:
     void AddReplyMessage(const std::string& text, TReplyWriter& reply);
     void DebugAttributeLines(const TAttValueItem& item, const char* dateHexLabel);
 
-    TAuthResult CheckUserPassword(const TAttValueItem& stored, const TAttValueItem& received,
-                                  bool tokenResponse, uint8_t tokenType);
-    void CheckChapPassword(const TAttValueItem& stored, const TAttValueItem& received);
+    // The user's name, row and attribute lists; raises when there is none of them.
+    void ReadUserRows();
+    // The stored secret against the request's password attribute; raises
+    // when either is missing or the secret cannot be read.
+    TPasswordCheck CheckPassword(uint8_t tokenType);
+    TPasswordCheck CheckUserPassword(const TAttValueItem& stored, const TAttValueItem& received,
+                                     bool tokenResponse, uint8_t tokenType);
+    TPasswordCheck CheckChapPassword(const TAttValueItem& stored, const TAttValueItem& received);
     // The State of an answer to a challenge must be the one the challenge
     // stored for the user, whether the user's State row is a required row or
     // a reply row (which the required-attribute check does not see).
