@@ -73,6 +73,7 @@ void TRad_AUTH_REQ::ProcessRadiusPacket(const uint8_t* Packet, int16_t Len) {
     CheckAtts.Empty();
     ReplyAtts.Empty();
     RequestAtts.Empty();
+    userRows_.Forget();
     TReplyBuffer buffer{};
     TReplyWriter reply(buffer);
     struct TCleanUp {
@@ -82,6 +83,7 @@ void TRad_AUTH_REQ::ProcessRadiusPacket(const uint8_t* Packet, int16_t Len) {
             processor.CheckAtts.Empty();
             processor.ReplyAtts.Empty();
             processor.RequestAtts.Empty();
+            processor.userRows_.Forget();
         }
     } cleanUp{*this};
 

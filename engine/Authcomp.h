@@ -11,6 +11,7 @@
 #include "engine/Radbase.h"
 #include "engine/RadiusError.h"
 #include "engine/ReplyWriter.h"
+#include "engine/UserAtts.h"
 #include "engine/Vitem.h"
 #include "platform/rtl/Classes.h"
 
@@ -261,6 +262,9 @@ private:
     // False once the user's rows are known to hold no failure count other
     // than 0, so that an accept does not rewrite a count that is 0 already.
     bool triesNeedReset_ = true;
+    // The keys of the rows that the current RADIUS request read for its user;
+    // forgotten when a request starts and when it ends.
+    TUserRowKeys userRows_;
     // True once the current request's source passed its checks (a known,
     // unblocked NAS): only such a source is answered a failure of the tables.
     bool sourceKnown_ = false;

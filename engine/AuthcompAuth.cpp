@@ -94,9 +94,12 @@ void TRad_AUTH_REQ::ReadUserRows() {
     const std::string userName = GetUserName();
     if (!FindUser(userName)) throw ERadiusError(UnknownUserMessage(userName), reUnknownUser);
     LastUser = userName;
-    if (!BuildRequestAttLists(CheckAtts, &ReplyAtts, *AttributesDB, GroupList, AttDefList)) {
+    userRows_.Forget();
+    userRows_.User = userName;
+    if (!BuildRequestAttLists(CheckAtts, &ReplyAtts, *AttributesDB, GroupList, AttDefList, &userRows_)) {
         throw ERadiusError(msg::DatabaseRead, reDatabaseRead);
     }
+    userRows_.Known = true;
 }
 
 TPasswordCheck TRad_AUTH_REQ::CheckPassword(uint8_t tokenType) {

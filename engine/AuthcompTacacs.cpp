@@ -132,6 +132,7 @@ const TTacacsSessionRequest kSlipOff{"xslipoff user %s port: %d, line: %d, addre
 
 void TRad_AUTH_REQ::ProcessTacacsPacket(const uint8_t* Packet, int16_t Len) {
     if (IsMalformedTacacs(Packet, Len)) return;  // dropped: no reply, no row
+    userRows_.Forget();  // the rows of an interrupted RADIUS request's user
 
     auto working = std::make_unique<TTacacsBuffer>();  // zero-filled
     std::memcpy(working->data(), Packet, static_cast<size_t>(Len));
