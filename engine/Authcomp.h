@@ -17,6 +17,10 @@
 
 class TBlowFish;
 
+namespace db {
+class EDatabaseError;
+}
+
 namespace engine {
 
 constexpr size_t kAcceptMessageSize = 255;
@@ -214,8 +218,11 @@ private:
     using TRejectWriter = std::function<void(const ERadiusError& error)>;
 
     // Runs a request's steps and answers their failure: one error path for
-    // both roads, each with its own reject.
-    void DecideRequest(const std::function<void()>& steps, const TRejectWriter& sendReject);
+    // both roads, each with its own reject (engine/DecideRequest.h).
+    template <class TSteps>
+    void DecideRequest(const TSteps& steps, const TRejectWriter& sendReject);
+    void AnswerRequestError(const ERadiusError& error, const TRejectWriter& sendReject);
+    void AnswerTableError(const db::EDatabaseError& error, const TRejectWriter& sendReject);
     void AnswerError(const ERadiusError& error, bool silent, const TRejectWriter& sendReject);
     // The request-log row: the counter counts on, and LastUser is the name.
     void LogRequestRow(const std::string& userName);

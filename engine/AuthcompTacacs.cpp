@@ -16,6 +16,7 @@
 
 #include "engine/AddressText.h"
 #include "engine/Authcomp.h"
+#include "engine/DecideRequest.h"
 #include "engine/LogRows.h"
 #include "engine/UserAtts.h"
 #include "platform/db/DBTables.h"
