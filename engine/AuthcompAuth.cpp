@@ -124,13 +124,13 @@ TPasswordCheck TRad_AUTH_REQ::CheckPassword(uint8_t tokenType) {
     if (!received) throw ERadiusError(msg::MissingPassword, reMissingAttribute);
 
     // Taken out of the check list so that the required-attribute check does not demand it.
-    std::unique_ptr<TAttValueItem> stored = DupAttItem(*FindAttItem(CheckAtts, storedNumber, *storedVendor));
+    TAttValueItem stored = *FindAttItem(CheckAtts, storedNumber, *storedVendor);
     CheckAtts.Delete();
 
     const TPasswordCheck check = requiredNumber == atUserPassword
-                                     ? CheckUserPassword(*stored, *received, tokenResponse, tokenType)
-                                     : CheckChapPassword(*stored, *received);
-    std::memset(stored->Text, 0, sizeof stored->Text);
+                                     ? CheckUserPassword(stored, *received, tokenResponse, tokenType)
+                                     : CheckChapPassword(stored, *received);
+    std::memset(stored.Text, 0, sizeof stored.Text);
     return check;
 }
 
