@@ -6,6 +6,7 @@
 
 #include "ciphers/Blowunit.h"
 #include "engine/AddressText.h"
+#include "engine/DecideRequest.h"
 #include "engine/LogRows.h"
 #include "engine/MessageAuth.h"
 #include "platform/db/DBTables.h"
@@ -73,6 +74,7 @@ void TRad_AUTH_REQ::ProcessRadiusPacket(const uint8_t* Packet, int16_t Len) {
     CheckAtts.Empty();
     ReplyAtts.Empty();
     RequestAtts.Empty();
+    userRows_.Forget();
     TReplyBuffer buffer{};
     TReplyWriter reply(buffer);
     struct TCleanUp {
@@ -82,6 +84,7 @@ void TRad_AUTH_REQ::ProcessRadiusPacket(const uint8_t* Packet, int16_t Len) {
             processor.CheckAtts.Empty();
             processor.ReplyAtts.Empty();
             processor.RequestAtts.Empty();
+            processor.userRows_.Forget();
         }
     } cleanUp{*this};
 
@@ -107,19 +110,16 @@ void TRad_AUTH_REQ::ProcessRadiusPacket(const uint8_t* Packet, int16_t Len) {
     });
 }
 
-void TRad_AUTH_REQ::DecideRequest(const std::function<void()>& steps, const TRejectWriter& sendReject) {
-    sourceKnown_ = false;
-    try {
-        steps();
-    } catch (const ERadiusError& error) {
-        AnswerError(error, IsSilentDrop(error.ErrorCode), sendReject);
-    } catch (const db::EDatabaseError& error) {
-        // A failed table operation is answered as a failed table read. Before
-        // the source is known there is no secret to sign a reply with, and an
-        // unknown host is told nothing: the request is dropped.
-        if (Debugging) AddDebugLine("Error: " + error.Message());
-        AnswerError(ERadiusError(msg::DatabaseRead, reDatabaseRead), !sourceKnown_, sendReject);
-    }
+void TRad_AUTH_REQ::AnswerRequestError(const ERadiusError& error, const TRejectWriter& sendReject) {
+    AnswerError(error, IsSilentDrop(error.ErrorCode), sendReject);
+}
+
+void TRad_AUTH_REQ::AnswerTableError(const db::EDatabaseError& error, const TRejectWriter& sendReject) {
+    // A failed table operation is answered as a failed table read. Before
+    // the source is known there is no secret to sign a reply with, and an
+    // unknown host is told nothing: the request is dropped.
+    if (Debugging) AddDebugLine("Error: " + error.Message());
+    AnswerError(ERadiusError(msg::DatabaseRead, reDatabaseRead), !sourceKnown_, sendReject);
 }
 
 void TRad_AUTH_REQ::AnswerError(const ERadiusError& error, bool silent, const TRejectWriter& sendReject) {

@@ -11,10 +11,15 @@
 #include "engine/Radbase.h"
 #include "engine/RadiusError.h"
 #include "engine/ReplyWriter.h"
+#include "engine/UserAtts.h"
 #include "engine/Vitem.h"
 #include "platform/rtl/Classes.h"
 
 class TBlowFish;
+
+namespace db {
+class EDatabaseError;
+}
 
 namespace engine {
 
@@ -39,6 +44,10 @@ enum TKELVOResultType : uint8_t {
 // challenge (a token user without State, or a response-only token whose
 // response matched none of its next steps).
 enum class TAuthResult : int16_t { Accept = 1, Challenge = 3 };
+
+// What the check of a request's password (or token response) against the
+// stored one found.
+enum class TPasswordCheck { Matched, Challenge, WrongPassword, WrongResponse };
 
 // XTACACS packet layouts, multi-byte fields in network byte order.
 #pragma pack(push, 1)
@@ -209,8 +218,11 @@ private:
     using TRejectWriter = std::function<void(const ERadiusError& error)>;
 
     // Runs a request's steps and answers their failure: one error path for
-    // both roads, each with its own reject.
-    void DecideRequest(const std::function<void()>& steps, const TRejectWriter& sendReject);
+    // both roads, each with its own reject (engine/DecideRequest.h).
+    template <class TSteps>
+    void DecideRequest(const TSteps& steps, const TRejectWriter& sendReject);
+    void AnswerRequestError(const ERadiusError& error, const TRejectWriter& sendReject);
+    void AnswerTableError(const db::EDatabaseError& error, const TRejectWriter& sendReject);
     void AnswerError(const ERadiusError& error, bool silent, const TRejectWriter& sendReject);
     // The request-log row: the counter counts on, and LastUser is the name.
     void LogRequestRow(const std::string& userName);
@@ -224,9 +236,14 @@ private:
     void AddReplyMessage(const std::string& text, TReplyWriter& reply);
     void DebugAttributeLines(const TAttValueItem& item, const char* dateHexLabel);
 
-    TAuthResult CheckUserPassword(const TAttValueItem& stored, const TAttValueItem& received,
-                                  bool tokenResponse, uint8_t tokenType);
-    void CheckChapPassword(const TAttValueItem& stored, const TAttValueItem& received);
+    // The user's name, row and attribute lists; raises when there is none of them.
+    void ReadUserRows();
+    // The stored secret against the request's password attribute; raises
+    // when either is missing or the secret cannot be read.
+    TPasswordCheck CheckPassword(uint8_t tokenType);
+    TPasswordCheck CheckUserPassword(const TAttValueItem& stored, const TAttValueItem& received,
+                                     bool tokenResponse, uint8_t tokenType);
+    TPasswordCheck CheckChapPassword(const TAttValueItem& stored, const TAttValueItem& received);
     // The State of an answer to a challenge must be the one the challenge
     // stored for the user, whether the user's State row is a required row or
     // a reply row (which the required-attribute check does not see).
@@ -252,6 +269,9 @@ private:
     // False once the user's rows are known to hold no failure count other
     // than 0, so that an accept does not rewrite a count that is 0 already.
     bool triesNeedReset_ = true;
+    // The keys of the rows that the current RADIUS request read for its user;
+    // forgotten when a request starts and when it ends.
+    TUserRowKeys userRows_;
     // True once the current request's source passed its checks (a known,
     // unblocked NAS): only such a source is answered a failure of the tables.
     bool sourceKnown_ = false;

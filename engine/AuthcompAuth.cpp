@@ -52,13 +52,7 @@ public:
 }  // namespace
 
 TAuthResult TRad_AUTH_REQ::AuthenticateUser() {
-    LastUser = "No User Name in Request";
-    const std::string userName = GetUserName();
-    if (!FindUser(userName)) throw ERadiusError(UnknownUserMessage(userName), reUnknownUser);
-    LastUser = userName;
-    if (!BuildRequestAttLists(CheckAtts, &ReplyAtts, *AttributesDB, GroupList, AttDefList)) {
-        throw ERadiusError(msg::DatabaseRead, reDatabaseRead);
-    }
+    ReadUserRows();
     triesNeedReset_ = AnyTriesCountSet();
     CheckLogonAttempts();
 
@@ -74,15 +68,50 @@ TAuthResult TRad_AUTH_REQ::AuthenticateUser() {
         if (FindAttItem(CheckAtts, pvNextChallenge, PrivateVendorID)) CheckAtts.Delete();
     }
 
+    // A wrong password is raised here, where no local needs cleaning up on
+    // the way out: unwinding through frames that do costs several times more.
+    switch (CheckPassword(tokenType)) {
+        case TPasswordCheck::Challenge:
+            return TAuthResult::Challenge;
+        case TPasswordCheck::WrongPassword:
+            throw ERadiusError(msg::BadPassword, reBadPassword);
+        case TPasswordCheck::WrongResponse:
+            throw ERadiusError(msg::BadResponse, reBadPassword);
+        case TPasswordCheck::Matched:
+            break;
+    }
+
+    CheckLogonWindow();
+    KeepVendorItems(CheckAtts, NASVendorID);
+    CheckAtts.Iterate([this](ezdsl::TLinkList<TAttValueItem>& list, TAttValueItem& item, void* extra) {
+        return CheckRequiredAttribute(static_cast<TMyList&>(list), item, *static_cast<TMyList*>(extra));
+    }, &RequestAtts);
+    return TAuthResult::Accept;
+}
+
+void TRad_AUTH_REQ::ReadUserRows() {
+    LastUser = "No User Name in Request";
+    const std::string userName = GetUserName();
+    if (!FindUser(userName)) throw ERadiusError(UnknownUserMessage(userName), reUnknownUser);
+    LastUser = userName;
+    userRows_.Forget();
+    userRows_.User = userName;
+    if (!BuildRequestAttLists(CheckAtts, &ReplyAtts, *AttributesDB, GroupList, AttDefList, &userRows_)) {
+        throw ERadiusError(msg::DatabaseRead, reDatabaseRead);
+    }
+    userRows_.Known = true;
+}
+
+TPasswordCheck TRad_AUTH_REQ::CheckPassword(uint8_t tokenType) {
     // The stored secret decides which password attribute the request must carry.
     bool tokenResponse = false;
     uint16_t storedNumber = 0;
-    std::string storedVendor = StandardVendorID;
+    const std::string* storedVendor = &StandardVendorID;
     uint16_t requiredNumber = atUserPassword;
     if (FindAttItem(CheckAtts, pvTokenResponse, PrivateVendorID)) {
         tokenResponse = true;
         storedNumber = pvTokenResponse;
-        storedVendor = PrivateVendorID;
+        storedVendor = &PrivateVendorID;
     } else if (FindAttItem(CheckAtts, atUserPassword, StandardVendorID)) {
         storedNumber = atUserPassword;
     } else if (FindAttItem(CheckAtts, atChapPassword, StandardVendorID)) {
@@ -95,23 +124,14 @@ TAuthResult TRad_AUTH_REQ::AuthenticateUser() {
     if (!received) throw ERadiusError(msg::MissingPassword, reMissingAttribute);
 
     // Taken out of the check list so that the required-attribute check does not demand it.
-    std::unique_ptr<TAttValueItem> stored = DupAttItem(*FindAttItem(CheckAtts, storedNumber, storedVendor));
+    TAttValueItem stored = *FindAttItem(CheckAtts, storedNumber, *storedVendor);
     CheckAtts.Delete();
 
-    if (requiredNumber == atUserPassword) {
-        if (CheckUserPassword(*stored, *received, tokenResponse, tokenType) == TAuthResult::Challenge)
-            return TAuthResult::Challenge;
-    } else {
-        CheckChapPassword(*stored, *received);
-    }
-    std::memset(stored->Text, 0, sizeof stored->Text);
-
-    CheckLogonWindow();
-    KeepVendorItems(CheckAtts, NASVendorID);
-    CheckAtts.Iterate([this](ezdsl::TLinkList<TAttValueItem>& list, TAttValueItem& item, void* extra) {
-        return CheckRequiredAttribute(static_cast<TMyList&>(list), item, *static_cast<TMyList*>(extra));
-    }, &RequestAtts);
-    return TAuthResult::Accept;
+    const TPasswordCheck check = requiredNumber == atUserPassword
+                                     ? CheckUserPassword(stored, *received, tokenResponse, tokenType)
+                                     : CheckChapPassword(stored, *received);
+    std::memset(stored.Text, 0, sizeof stored.Text);
+    return check;
 }
 
 bool TRad_AUTH_REQ::AnyTriesCountSet() {
@@ -125,8 +145,8 @@ bool TRad_AUTH_REQ::AnyTriesCountSet() {
     return false;
 }
 
-TAuthResult TRad_AUTH_REQ::CheckUserPassword(const TAttValueItem& stored, const TAttValueItem& received,
-                                         bool tokenResponse, uint8_t tokenType) {
+TPasswordCheck TRad_AUTH_REQ::CheckUserPassword(const TAttValueItem& stored, const TAttValueItem& received,
+                                                bool tokenResponse, uint8_t tokenType) {
     TWipedBuffer storedText;
     if (tokenResponse) {
         GetItemText(stored, storedText.bytes.data());
@@ -155,29 +175,27 @@ TAuthResult TRad_AUTH_REQ::CheckUserPassword(const TAttValueItem& stored, const 
     if (Debugging) AddDebugLine("Password/Response As Decoded By Server: ");
 
     if (tokenResponse && (tokenType == VerimoI_ResponseOnly || tokenType == VerimoII_ResponseOnly)) {
-        return VerifyTokenResponse(decoded.bytes.data(), storedText.bytes.data(), tokenType);
+        return VerifyTokenResponse(decoded.bytes.data(), storedText.bytes.data(), tokenType) == TAuthResult::Challenge
+                   ? TPasswordCheck::Challenge
+                   : TPasswordCheck::Matched;
     }
     if (tokenResponse) {
         // No response matches an empty expected one (none was issued, or it was used).
-        if (storedText.bytes[0] == '\0') throw ERadiusError(msg::BadResponse, reBadPassword);
+        if (storedText.bytes[0] == '\0') return TPasswordCheck::WrongResponse;
         // Letter case does not count, over at most max(length, 8) characters.
         const size_t limit = length > 8 ? length : 8;
         for (size_t i = 0; i < limit; ++i) {
-            if (LowerAZ(decoded.bytes[i]) != LowerAZ(storedText.bytes[i])) {
-                throw ERadiusError(msg::BadResponse, reBadPassword);
-            }
+            if (LowerAZ(decoded.bytes[i]) != LowerAZ(storedText.bytes[i])) return TPasswordCheck::WrongResponse;
             if (storedText.bytes[i] == '\0') break;
         }
         RetireTokenResponse();
-        return TAuthResult::Accept;
+        return TPasswordCheck::Matched;
     }
-    if (std::strcmp(decoded.bytes.data(), storedText.bytes.data()) != 0) {
-        throw ERadiusError(msg::BadPassword, reBadPassword);
-    }
-    return TAuthResult::Accept;
+    return std::strcmp(decoded.bytes.data(), storedText.bytes.data()) == 0 ? TPasswordCheck::Matched
+                                                                          : TPasswordCheck::WrongPassword;
 }
 
-void TRad_AUTH_REQ::CheckChapPassword(const TAttValueItem& stored, const TAttValueItem& received) {
+TPasswordCheck TRad_AUTH_REQ::CheckChapPassword(const TAttValueItem& stored, const TAttValueItem& received) {
     TWipedBuffer password;
     DecryptStoredPassword(stored, password.bytes);
     const uint8_t identifier = static_cast<uint8_t>(received.Text[0]);
@@ -202,9 +220,8 @@ void TRad_AUTH_REQ::CheckChapPassword(const TAttValueItem& stored, const TAttVal
     uint8_t expected[MD5_DIGEST_SIZE];
     MD5_CALC(expected, input, 1 + passwordLength + challengeLength);
     std::memset(input, 0, sizeof input);
-    if (std::memcmp(expected, response, MD5_DIGEST_SIZE) != 0) {
-        throw ERadiusError(msg::BadPassword, reBadPassword);
-    }
+    return std::memcmp(expected, response, MD5_DIGEST_SIZE) == 0 ? TPasswordCheck::Matched
+                                                                 : TPasswordCheck::WrongPassword;
 }
 
 bool TRad_AUTH_REQ::CheckRequiredAttribute(TMyList& /*list*/, TAttValueItem& checkItem,

@@ -237,14 +237,13 @@ void TRad_AUTH_REQ::EncodeAttribute(const TAttValueItem& Entry, TReplyWriter& re
 }
 
 void TRad_AUTH_REQ::SetResponseAuthenticator(TReplyWriter& reply) {
-    // MD5 over the reply and then the secret, in a work buffer of its own.
-    std::array<uint8_t, kReplyBufferSize + kMaxSecretLength> input;
+    // MD5 over the reply and then the secret; the digest replaces the
+    // authenticator only once it is complete.
     const std::span<uint8_t> bytes = reply.Written();
     const size_t secretLength = std::min(Secret.size(), kMaxSecretLength);
-    std::copy(bytes.begin(), bytes.end(), input.begin());
-    std::copy_n(Secret.begin(), secretLength, input.begin() + bytes.size());
-    MD5_CALC(bytes.data() + kAuthenticatorOffset, input.data(), bytes.size() + secretLength);
-    std::fill_n(input.begin() + bytes.size(), secretLength, 0);
+    uint8_t digest[MD5_DIGEST_SIZE];
+    Md5OfParts(digest, {bytes, AsBytes(Secret).first(secretLength)});
+    std::copy_n(digest, MD5_DIGEST_SIZE, bytes.begin() + kAuthenticatorOffset);
 }
 
 }  // namespace engine

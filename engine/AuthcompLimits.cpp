@@ -45,7 +45,7 @@ void TRad_AUTH_REQ::WritePrivateValue(uint16_t number, const std::string& value)
     PAttDef def = FindAttDefByNumber(AttDefList, static_cast<int16_t>(number), PrivateVendorID);
     if (AttDefIsNil(def)) return;
     const std::string user = UserDB->FieldByName("LOGONNAME").AsString();
-    WriteUserAttValue(*AttributesDB, user, GetAttDefID(def), value);  // a missing row is not reported
+    WriteUserAttValue(*AttributesDB, user, GetAttDefID(def), value, &userRows_);  // a missing row is not reported
 }
 
 void TRad_AUTH_REQ::CheckLogonAttempts() {

@@ -16,6 +16,7 @@
 
 #include "engine/AddressText.h"
 #include "engine/Authcomp.h"
+#include "engine/DecideRequest.h"
 #include "engine/LogRows.h"
 #include "engine/UserAtts.h"
 #include "platform/db/DBTables.h"
@@ -132,6 +133,7 @@ const TTacacsSessionRequest kSlipOff{"xslipoff user %s port: %d, line: %d, addre
 
 void TRad_AUTH_REQ::ProcessTacacsPacket(const uint8_t* Packet, int16_t Len) {
     if (IsMalformedTacacs(Packet, Len)) return;  // dropped: no reply, no row
+    userRows_.Forget();  // the rows of an interrupted RADIUS request's user
 
     auto working = std::make_unique<TTacacsBuffer>();  // zero-filled
     std::memcpy(working->data(), Packet, static_cast<size_t>(Len));

@@ -33,7 +33,6 @@ void LogUserError(db::TTable& errorLog, db::TTable* errorTexts, int32_t requestI
     if (!errorLog.Active()) errorLog.Open();
     try {
         int16_t code = errorCode;
-        std::string text = kUndefinedErrorText;
         bool found = false;
         if (errorTexts) {
             if (!errorTexts->Active()) errorTexts->Open();
@@ -41,10 +40,12 @@ void LogUserError(db::TTable& errorLog, db::TTable* errorTexts, int32_t requestI
             errorTexts->FieldByName("ErrorID").SetAsInteger(errorCode);
             found = errorTexts->GotoKey();
         }
+        std::string text;
         if (found) {
             text = errorTexts->FieldByName("ErrorStr").AsString();
         } else {
             code = kUndefinedErrorCode;
+            text = kUndefinedErrorText;
         }
         InsertRow(errorLog, [&] {
             errorLog.FieldByName("ErrorID").SetAsInteger(code);

@@ -1,7 +1,6 @@
 #include "engine/MessageAuth.h"
 
 #include <cstring>
-#include <vector>
 
 #include "platform/md5/Md5.h"
 
@@ -37,22 +36,33 @@ bool SameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
 
 }  // namespace
 
-void HmacMd5(uint8_t* digest, const std::string& key, const uint8_t* data, size_t length) {
+namespace {
+
+using TBytes = std::span<const uint8_t>;
+
+// HMAC-MD5 (RFC 2104) of the message made of three pieces, one after the
+// other, without joining them first.
+void HmacMd5OfPieces(uint8_t* digest, const std::string& key, TBytes first, TBytes second, TBytes third) {
     uint8_t keyBlock[kHmacBlock] = {};
     if (key.size() > kHmacBlock) {
         MD5_CALC(keyBlock, key.data(), key.size());
     } else {
         std::memcpy(keyBlock, key.data(), key.size());
     }
-    std::vector<uint8_t> inner(kHmacBlock + length);
-    for (size_t i = 0; i < kHmacBlock; ++i) inner[i] = keyBlock[i] ^ 0x36;
-    if (length > 0) std::memcpy(inner.data() + kHmacBlock, data, length);
-    uint8_t outer[kHmacBlock + MD5_DIGEST_SIZE];
-    for (size_t i = 0; i < kHmacBlock; ++i) outer[i] = keyBlock[i] ^ 0x5C;
-    MD5_CALC(outer + kHmacBlock, inner.data(), inner.size());
-    MD5_CALC(digest, outer, sizeof outer);
+    uint8_t pad[kHmacBlock];
+    for (size_t i = 0; i < kHmacBlock; ++i) pad[i] = keyBlock[i] ^ 0x36;
+    uint8_t inner[MD5_DIGEST_SIZE];
+    Md5OfParts(inner, {pad, first, second, third});
+    for (size_t i = 0; i < kHmacBlock; ++i) pad[i] = keyBlock[i] ^ 0x5C;
+    Md5OfParts(digest, {pad, inner});
     std::memset(keyBlock, 0, sizeof keyBlock);
-    std::memset(outer, 0, kHmacBlock);
+    std::memset(pad, 0, sizeof pad);
+}
+
+}  // namespace
+
+void HmacMd5(uint8_t* digest, const std::string& key, const uint8_t* data, size_t length) {
+    HmacMd5OfPieces(digest, key, TBytes(data, length), {}, {});
 }
 
 bool MessageAuthenticatorVerifies(std::span<const uint8_t> packet, const std::string& secret) {
@@ -60,11 +70,12 @@ bool MessageAuthenticatorVerifies(std::span<const uint8_t> packet, const std::st
     const size_t offset = FindMessageAuthenticator(packet.data(), packet.size(), attributeLength);
     if (offset == 0) return true;
     if (attributeLength != kMessageAuthenticatorLength) return false;
-    std::vector<uint8_t> copy(packet.begin(), packet.end());
-    std::memset(copy.data() + offset + 2, 0, MD5_DIGEST_SIZE);
+    // Computed over the packet with the attribute's value taken as zeros.
+    static const uint8_t kZeros[MD5_DIGEST_SIZE] = {};
+    const size_t valueOffset = offset + 2;
     uint8_t expected[MD5_DIGEST_SIZE];
-    HmacMd5(expected, secret, copy.data(), copy.size());
-    return SameBytes(expected, packet.data() + offset + 2, MD5_DIGEST_SIZE);
+    HmacMd5OfPieces(expected, secret, packet.first(valueOffset), kZeros, packet.subspan(valueOffset + MD5_DIGEST_SIZE));
+    return SameBytes(expected, packet.data() + valueOffset, MD5_DIGEST_SIZE);
 }
 
 void SignMessageAuthenticator(std::span<uint8_t> reply, size_t attributeOffset, const std::string& secret) {

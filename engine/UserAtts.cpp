@@ -12,6 +12,9 @@ namespace engine {
 
 namespace {
 
+// The index a write-back leaves the table on.
+const char* const kWriteBackIndex = "OrderIndex";
+
 void AppendGroup(TGroupAttList& group, TMyList& checkList, TMyList* replyList) {
     group.SetBeforeFirst();
     for (group.Next(); !group.IsAfterLast(); group.Next()) {
@@ -67,10 +70,11 @@ std::unique_ptr<TAttValueItem> MakeRowItem(PAttDef def, const std::string& value
 }  // namespace
 
 bool BuildRequestAttLists(TMyList& checkList, TMyList* replyList, db::TTable& table, TGroups* groups,
-                          PAttDef dictionary) {
+                          PAttDef dictionary, TUserRowKeys* rowKeys) {
     if (!table.Active()) table.Open();
     for (table.First(); !table.Eof(); table.Next()) {
         const uint16_t key = static_cast<uint16_t>(table.FieldByName("ATTID").AsInteger() & 0xFFFF);
+        if (rowKeys) rowKeys->Keys.push_back(key);
         TGroupAttList* group = nullptr;
         if (groups && FindGroupList(key, group, *groups)) {
             AppendGroup(*group, checkList, replyList);
@@ -87,10 +91,15 @@ bool BuildRequestAttLists(TMyList& checkList, TMyList* replyList, db::TTable& ta
     return true;
 }
 
-bool WriteUserAttValue(db::TTable& table, const std::string& user, uint16_t attID,
-                       const std::string& value) {
+bool WriteUserAttValue(db::TTable& table, const std::string& user, uint16_t attID, const std::string& value,
+                       const TUserRowKeys* rowKeys) {
     try {
         if (!table.Active()) table.Open();
+        if (rowKeys && rowKeys->SurelyMissing(user, attID) && table.IndexName() == kWriteBackIndex &&
+            table.IndexFieldNames().empty()) {
+            table.First();
+            return false;
+        }
         table.SetIndexName("AttIndex");
         table.SetKey();
         table.FieldByName("LOGONNAME").SetAsString(user);
@@ -107,7 +116,7 @@ bool WriteUserAttValue(db::TTable& table, const std::string& user, uint16_t attI
                 throw;
             }
         }
-        table.SetIndexName("OrderIndex");
+        table.SetIndexName(kWriteBackIndex);
         table.Close();
         table.Open();
         return found;

@@ -1,6 +1,6 @@
 // Accepts per second through ProcessRadiusPacket with local logging on, for
 // 1,000 and 1,000,000 users, REQLOG.DB holding 0 and 1,000,000 rows, with and
-// without a server password, PAP and CHAP; and the cost of the road's pieces
+// without a server password, PAP and CHAP; rejects of wrong passwords; and the cost of the road's pieces
 // (parse, tables, ciphers, log rows) on the largest folder.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -120,20 +120,32 @@ TFolder& Folder(int users, int requestRows, bool serverPassword, bool chap) {
     return folder;
 }
 
-std::vector<Bytes> Requests(int users, bool chap) {
+std::vector<Bytes> Requests(int users, bool chap, bool wrongPassword = false) {
     std::vector<Bytes> requests;
     for (int n = 0; n < kRequestPool; ++n) {
         const int user = static_cast<int>((static_cast<uint64_t>(n) * 2654435761u) % static_cast<uint64_t>(users));
         TRequestBuilder request(1, static_cast<uint8_t>(n));
         request.AddText(1, UserName(user)).AddText(4, "127.0.0.1").AddInteger(5, static_cast<uint32_t>(n));
+        const std::string password = wrongPassword ? Password(user) + "-wrong" : Password(user);
         if (chap) {
-            request.AddChapPassword(static_cast<uint8_t>(n), Password(user), {});
+            request.AddChapPassword(static_cast<uint8_t>(n), password, {});
         } else {
-            request.AddUserPassword(Password(user), kSecret);
+            request.AddUserPassword(password, kSecret);
         }
         requests.push_back(request.Build());
     }
     return requests;
+}
+
+// Hands the processor the next request of the pool.
+void SendNext(TEngineRig& rig, const std::vector<Bytes>& requests, size_t& next) {
+    const Bytes& request = requests[next % requests.size()];
+    // Two NAS in turn, so that no request is taken for a copy of the one before.
+    rig.Processor->SetRecvIPAddress(radtest::HostOrderAddress(next % 2 ? "127.0.0.2" : "127.0.0.1"));
+    ++next;
+    rig.Processor->RecvPort = 1645;
+    rig.Processor->AttDefList = rig.Dictionary.get();
+    rig.Processor->ProcessRadiusPacket(request.data(), static_cast<int16_t>(request.size()));
 }
 
 void BM_Accepts(benchmark::State& state) {
@@ -155,16 +167,29 @@ void BM_Accepts(benchmark::State& state) {
         refusal = radtest::FindText(Bytes(buffer, buffer + length), 18);
     };
     for (auto _ : state) {
-        const Bytes& request = requests[next % requests.size()];
-        // Two NAS in turn, so that no request is taken for a copy of the one before.
-        rig.Processor->SetRecvIPAddress(radtest::HostOrderAddress(next % 2 ? "127.0.0.2" : "127.0.0.1"));
-        ++next;
-        rig.Processor->RecvPort = 1645;
-        rig.Processor->AttDefList = rig.Dictionary.get();
-        rig.Processor->ProcessRadiusPacket(request.data(), static_cast<int16_t>(request.size()));
+        SendNext(rig, requests, next);
         ++n;
     }
     if (accepted != static_cast<int>(n)) state.SkipWithError(("a request was refused: " + refusal).c_str());
+    state.SetItemsProcessed(static_cast<int64_t>(n));
+}
+
+// Wrong passwords: the reject, its error row and the failure count.
+void BM_Rejects(benchmark::State& state) {
+    const int users = static_cast<int>(state.range(0));
+    const bool chap = state.range(1) != 0;
+    TEngineRig& rig = *Folder(users, 0, false, chap).rig;
+    const std::vector<Bytes> requests = Requests(users, chap, true);
+    int rejected = 0;
+    static size_t next = 0;
+    size_t n = 0;
+    rig.Processor->OnSendReject = [&](const uint8_t*, int16_t) { ++rejected; };
+    for (auto _ : state) {
+        SendNext(rig, requests, next);
+        ++n;
+    }
+    rig.Processor->OnSendReject = [](const uint8_t*, int16_t) {};
+    if (rejected != static_cast<int>(n)) state.SkipWithError("a wrong password was not rejected");
     state.SetItemsProcessed(static_cast<int64_t>(n));
 }
 
@@ -251,6 +276,12 @@ BENCHMARK(BM_Accepts)
     ->Args({1000, 0, 1, 1})
     ->Args({1000000, 1000000, 0, 1})
     ->Args({1000000, 1000000, 1, 1})
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Rejects)
+    ->ArgNames({"users", "chap"})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
     ->MinTime(1.0)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parse)->Unit(benchmark::kMicrosecond);

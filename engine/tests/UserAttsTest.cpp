@@ -145,6 +145,41 @@ TEST_F(EngineTest, WriteUserAttValueUpdatesOnlyAnExistingRow) {
     }
 }
 
+TEST_F(EngineTest, WriteUserAttValueSkipsTheSearchOnlyForARowTheKeysShowMissing) {
+    struct TCase {
+        const char* user;
+        const char* keysOf;  // the user whose rows were read
+        const char* value;
+        bool found;
+        const char* stored;
+    } cases[] = {
+        {"bob", "bob", "7", false, ""},
+        {"alice", "alice", "7", true, "7"},
+        {"alice", "bob", "8", true, "8"},  // the keys tell nothing of another user
+    };
+    AddPapUser("alice", "pw");
+    rig.AddUserAtt("alice", pvTries, PrivateVendorID, "2", true);
+    AddPapUser("bob", "pw");
+    rig.AddUserAtt("bob", kFilterId, StandardVendorID, "f", true);
+    const uint16_t tries = rig.AttID(pvTries, PrivateVendorID);
+    for (const TCase& c : cases) {
+        engine::TUserRowKeys keys;
+        engine::TMyList check(true), reply(true);
+        ASSERT_TRUE(rig.Processor->FindUser(c.keysOf));
+        ASSERT_TRUE(engine::BuildRequestAttLists(check, &reply, *rig.UserAttTable, nullptr, rig.Dictionary.get(), &keys));
+        keys.User = c.keysOf;
+        keys.Known = true;
+        ASSERT_TRUE(rig.Processor->FindUser(c.user));
+        rig.UserAttTable->Last();
+        EXPECT_EQ(engine::WriteUserAttValue(*rig.UserAttTable, c.user, tries, c.value, &keys), c.found) << c.user;
+        EXPECT_EQ(rig.UserAttValue(c.user, pvTries, PrivateVendorID), c.stored) << c.user;
+        // Either way the table stands as reopened: on the user's first row.
+        EXPECT_EQ(rig.UserAttTable->IndexName(), "OrderIndex") << c.user;
+        EXPECT_TRUE(rig.UserAttTable->Bof()) << c.user;
+        EXPECT_EQ(rig.UserAttTable->FieldByName("ATTID").AsInteger(), rig.AttID(2, StandardVendorID)) << c.user;
+    }
+}
+
 TEST_F(EngineTest, LogonWindowRefusesInsideThePeriodOnly) {
     struct TCase {
         const char* from;

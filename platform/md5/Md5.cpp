@@ -14,6 +14,7 @@ struct MdDeleter {
 struct ContextDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
+using TContext = std::unique_ptr<EVP_MD_CTX, ContextDeleter>;
 
 // The digest method is looked up once; the lookup is the costly part of a
 // one-shot digest call in libcrypto 3.
@@ -23,22 +24,46 @@ const EVP_MD* Md5Method() {
     return method.get();
 }
 
+TContext NewContext() {
+    TContext context(EVP_MD_CTX_new());
+    if (!context) throw rtl::Exception("Out of memory for an MD5 context");
+    return context;
+}
+
+// A context set up for MD5 once per thread: copying it into the working
+// context costs less than setting that one up for every digest.
+const EVP_MD_CTX* PreparedContext() {
+    thread_local const TContext prepared = [] {
+        TContext context = NewContext();
+        if (EVP_DigestInit_ex(context.get(), Md5Method(), nullptr) != 1)
+            throw rtl::Exception("MD5 could not be set up in the crypto library");
+        return context;
+    }();
+    return prepared.get();
+}
+
 // One reusable context per thread, so a digest allocates nothing.
 EVP_MD_CTX* ThreadContext() {
-    thread_local const std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());
-    if (!context) throw rtl::Exception("Out of memory for an MD5 context");
+    thread_local const TContext context = NewContext();
     return context.get();
 }
 
 }  // namespace
 
-void MD5_CALC(uint8_t* digest, const void* data, size_t length) {
-    static const unsigned char kNoData = 0;
-    if (data == nullptr) data = &kNoData;
+void Md5OfParts(uint8_t* digest, std::initializer_list<std::span<const uint8_t>> parts) {
     EVP_MD_CTX* context = ThreadContext();
+    bool done = EVP_MD_CTX_copy_ex(context, PreparedContext()) == 1;
+    size_t length = 0;
+    for (std::span<const uint8_t> part : parts) {
+        if (!done || part.empty()) continue;
+        done = EVP_DigestUpdate(context, part.data(), part.size()) == 1;
+        length += part.size();
+    }
     unsigned int size = 0;
-    if (EVP_DigestInit_ex(context, Md5Method(), nullptr) != 1 ||
-        EVP_DigestUpdate(context, data, length) != 1 ||
-        EVP_DigestFinal_ex(context, digest, &size) != 1 || size != MD5_DIGEST_SIZE)
+    if (!done || EVP_DigestFinal_ex(context, digest, &size) != 1 || size != MD5_DIGEST_SIZE)
         throw rtl::Exception("MD5 digest of " + std::to_string(length) + " bytes failed in the crypto library");
+}
+
+void MD5_CALC(uint8_t* digest, const void* data, size_t length) {
+    Md5OfParts(digest, {std::span<const uint8_t>(static_cast<const uint8_t*>(data), data ? length : 0)});
 }

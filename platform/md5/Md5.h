@@ -4,10 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 
 // Writes the 16-byte MD5 digest of the `length` bytes at `data` into `digest`.
 // `data` may be null when `length` is 0. Raises rtl::Exception when the crypto
 // library offers no MD5 (a FIPS-only configuration).
 void MD5_CALC(uint8_t* digest, const void* data, size_t length);
+
+// Writes the MD5 digest of the pieces, taken one after the other as one
+// message, into `digest`; spares joining them in a buffer first.
+void Md5OfParts(uint8_t* digest, std::initializer_list<std::span<const uint8_t>> parts);
 
 constexpr size_t MD5_DIGEST_SIZE = 16;

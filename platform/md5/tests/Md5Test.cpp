@@ -53,4 +53,23 @@ TEST(Md5Calc, DigestsOnlyTheGivenLengthOfABuffer) {
     EXPECT_EQ(DigestHex("abcdefgh", 3), "900150983cd24fb0d6963f7d28e17f72");  // that of "abc"
 }
 
+TEST(Md5OfParts, GivesTheDigestOfThePiecesJoined) {
+    const std::string message = "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
+    const auto piece = [&](size_t from, size_t to) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(message.data()) + from, to - from);
+    };
+    // Cuts inside and at the ends of the 64-byte blocks, and empty pieces.
+    const std::vector<std::vector<size_t>> cuts = {{0, 80}, {0, 0, 80}, {0, 1, 80}, {0, 63, 64, 80}, {0, 40, 40, 80, 80}};
+    for (const std::vector<size_t>& cut : cuts) {
+        std::vector<std::span<const uint8_t>> pieces;
+        for (size_t i = 0; i + 1 < cut.size(); ++i) pieces.push_back(piece(cut[i], cut[i + 1]));
+        uint8_t digest[MD5_DIGEST_SIZE];
+        while (pieces.size() < 4) pieces.push_back({});
+        Md5OfParts(digest, {pieces[0], pieces[1], pieces[2], pieces[3]});
+        uint8_t whole[MD5_DIGEST_SIZE];
+        MD5_CALC(whole, message.data(), message.size());
+        EXPECT_TRUE(std::equal(digest, digest + MD5_DIGEST_SIZE, whole)) << cut.size() - 1 << " pieces, first cut " << cut[1];
+    }
+}
+
 }  // namespace
