@@ -122,10 +122,19 @@ public:
     virtual void Next() = 0;
     virtual void Prior() = 0;
     virtual void Last() = 0;
-    bool Eof() const { return eof_; }
-    bool Bof() const { return bof_; }
+    bool Eof() const {
+        SettleRow();
+        return eof_;
+    }
+    bool Bof() const {
+        SettleRow();
+        return bof_;
+    }
     // True when the data set has no current row (closed, or no rows to show).
-    bool IsEmpty() const { return !hasRow_; }
+    bool IsEmpty() const {
+        SettleRow();
+        return !hasRow_;
+    }
     virtual int RecordCount() = 0;
 
     int FieldCount() const { return static_cast<int>(fields_.size()); }
@@ -146,6 +155,9 @@ protected:
 
     virtual void DoOpen() = 0;
     virtual void DoClose() = 0;
+    // Reads the current row when the data set put reading it off (a detail
+    // table that followed its master reads its row once it is used).
+    virtual void SettleRow() const {}
     // The buffer the fields read from and write to in the current state.
     virtual const TValue& ReadValue(int index) const;
     virtual void WriteValue(int index, TValue value);

@@ -159,6 +159,7 @@ protected:
     void DoClose() override;
     const TValue& ReadValue(int index) const override;
     void WriteValue(int index, TValue value) override;
+    void SettleRow() const override;
 
 private:
     friend class TBatchMove;
@@ -197,6 +198,10 @@ private:
     std::unique_ptr<Row> current_;   // the row the cursor stands on
     int64_t currentChanges_ = 0;     // the file's changes when current_ was read or written
     std::unique_ptr<Row> scratch_;   // where a move reads the next row into
+    // A detail that followed its master stands on the first row of its new
+    // rows, read when the table is next used (SettleRow): a detail nobody
+    // reads while its master steps through rows costs no read a step.
+    bool firstRowPending_ = false;
 
     // Key and range buffers, one value per field, with the fields assigned.
     enum KeyBuffer { kbKey, kbRangeStart, kbRangeEnd };

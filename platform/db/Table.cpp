@@ -110,6 +110,7 @@ void TTable::DoOpen() {
 void TTable::DoClose() {
     // Changes that were not posted are dropped, as closing a form drops them.
     postFailed_ = false;
+    firstRowPending_ = false;
     cursor_.reset();
 }
 
@@ -163,6 +164,7 @@ void TTable::SelectIndex(const std::string& name, const std::string& fieldNames)
         indexFieldNames_ = fieldNames;
         return;
     }
+    SettleRow();
     EndPendingChange();
     std::string oldName = indexName_, oldFields = indexFieldNames_;
     indexName_ = name;
@@ -245,11 +247,20 @@ void TTable::MasterChanged() {
     ApplyLink();
     // A master that moved to a row with the same link values (or moved
     // nowhere) leaves the same rows, and a table still standing on the first
-    // of them need not read it again.
-    if (StillOnFirstRow()) eof_ = !hasRow_;
-    else StandOn(cursor_->First(*scratch_));
+    // of them need not read it again; otherwise the first row is read when the
+    // table is next used.
+    if (!firstRowPending_ && StillOnFirstRow()) eof_ = !hasRow_;
+    else firstRowPending_ = true;
     bof_ = true;
     DataChanged();
+}
+
+void TTable::SettleRow() const {
+    if (!firstRowPending_) return;
+    // The table is never const itself: only what its readers may call is.
+    auto& table = const_cast<TTable&>(*this);
+    table.StandOn(table.cursor_->First(*table.scratch_));
+    table.bof_ = true;
 }
 
 // The current row as read, with nothing changed in the file since, and
@@ -272,6 +283,7 @@ bool TTable::StillOnFirstRow() const {
 
 // Makes the row just read into scratch_ the current row, or leaves no row.
 void TTable::StandOn(bool found) {
+    firstRowPending_ = false;
     if (found) {
         std::swap(current_, scratch_);
         currentChanges_ = file_->Changes();
@@ -285,6 +297,7 @@ void TTable::StandOn(bool found) {
 
 void TTable::First() {
     CheckActive();
+    SettleRow();
     EndPendingChange();
     // Standing on the first row already (a detail that just followed its
     // master, say), with nothing changed since: no need to read it again.
@@ -308,6 +321,7 @@ void TTable::Last() {
 
 void TTable::Next() {
     CheckActive();
+    SettleRow();
     EndPendingChange();
     if (hasRow_ && cursor_->Next(*current_, *scratch_)) {
         StandOn(true);
@@ -319,6 +333,7 @@ void TTable::Next() {
 
 void TTable::Prior() {
     CheckActive();
+    SettleRow();
     EndPendingChange();
     if (hasRow_ && cursor_->Prior(*current_, *scratch_)) {
         StandOn(true);
@@ -397,6 +412,7 @@ std::vector<TValue> KeyPrefix(const std::vector<int>& indexColumns, const std::v
 
 bool TTable::GotoKey() {
     CheckActive();
+    SettleRow();   // a key not found leaves the current row
     EndKeyEdit();
     std::vector<TValue> key = KeyPrefix(cursor_->Index().Columns, keyValues_, keyAssigned_);
     if (!cursor_->SeekExact(key, *scratch_)) return false;
@@ -451,6 +467,7 @@ void TTable::ApplyRange() {
 
 void TTable::CancelRange() {
     CheckActive();
+    SettleRow();
     EndPendingChange();
     cursor_->ClearRange();
     if (hasRow_ && cursor_->Reread(current_->RowId, *scratch_)) StandOn(true);
@@ -480,12 +497,14 @@ const TValue& TTable::ReadValue(int index) const {
     case dsInsert:
         return row_.at(i);
     default:
+        SettleRow();
         return hasRow_ ? current_->Values.at(i) : NullValue();
     }
 }
 
 void TTable::WriteValue(int index, TValue value) {
     CheckActive();
+    SettleRow();
     size_t i = static_cast<size_t>(index);
     switch (state_) {
     case dsSetKey:
@@ -530,6 +549,7 @@ void TTable::EndPendingChange() {
 
 void TTable::StartNewRow() {
     CheckBrowse("insert into");
+    SettleRow();
     EndPendingChange();
     row_.assign(fields_.size(), TValue{});
     // A detail's new row belongs to the master's current row.
@@ -544,6 +564,7 @@ void TTable::Append() { StartNewRow(); }
 
 void TTable::Edit() {
     CheckBrowse("edit");
+    SettleRow();
     if (state_ == dsEdit || state_ == dsInsert) return;
     if (!hasRow_) {
         Append();
@@ -603,6 +624,7 @@ void TTable::Post() {
         throw;
     }
     if (inserting) current_->RowId = newRowId;
+    firstRowPending_ = false;
     std::swap(current_->Values, row_);
     currentChanges_ = writtenChanges;
     hasRow_ = true;
@@ -620,6 +642,7 @@ void TTable::Cancel() {
 
 void TTable::Delete() {
     CheckBrowse("delete from");
+    SettleRow();
     if (state_ == dsInsert) {
         Cancel();
         return;
@@ -643,6 +666,7 @@ void TTable::Delete() {
 
 void TTable::Refresh() {
     CheckActive();
+    SettleRow();
     EndPendingChange();
     cursor_->Invalidate();
     if (!hasRow_) {

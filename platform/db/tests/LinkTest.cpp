@@ -37,6 +37,29 @@ TEST_F(LinkTest, DetailFollowsTheMasterRowAndCountsOnlyItsRows) {
     EXPECT_EQ(pets.FieldByName("Pet").AsString(), "dog");
 }
 
+// A detail reads its row once it is used after its master moved, however
+// often the master moved: what it then shows, edits and deletes is the last
+// master row's first detail row.
+TEST_F(LinkTest, DetailUsedAfterManyMasterMovesActsOnTheLastMasterRowsRows) {
+    for (int round = 0; round < 3; ++round) {
+        people.First();
+        people.Next();
+        people.Next();   // Cid
+    }
+    pets.Edit();
+    pets.FieldByName("Pet").SetAsString("cow");
+    pets.Post();
+    people.Prior();
+    people.Prior();   // Ann
+    people.Next();    // Bob: no pets
+    EXPECT_TRUE(pets.IsEmpty());
+    people.Prior();   // Ann
+    pets.Delete();
+    EXPECT_EQ(pets.FieldByName("Pet").AsString(), "eel");
+    pets.SetMasterSource(nullptr);
+    EXPECT_EQ(All(pets, "Pet"), (Texts{"eel", "cow", "owl", "rat"}));
+}
+
 TEST_F(LinkTest, MasterWithoutRowLeavesTheDetailEmpty) {
     people.SetRange({5}, {6});
     EXPECT_TRUE(people.IsEmpty());
