@@ -45,8 +45,19 @@ TDateTime SystemNow() {
     const std::time_t seconds = system_clock::to_time_t(now);
     const int msec = static_cast<int>(
         duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm local {};
-    localtime_r(&seconds, &local);
+    // The local time of a second is worked out once: the offset from UTC
+    // changes only between whole seconds, and the server asks the time
+    // several times a request.
+    struct KnownSecond {
+        std::time_t seconds = -1;
+        std::tm local {};
+    };
+    thread_local KnownSecond known;
+    if (known.seconds != seconds) {
+        known.seconds = seconds;
+        localtime_r(&seconds, &known.local);
+    }
+    const std::tm& local = known.local;
     return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
            EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), msec);
 }
