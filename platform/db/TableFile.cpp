@@ -70,14 +70,18 @@ int BindValue(sqlite3_stmt* statement, int position, const TValue& value, bool c
 // already (its batch committed just before a crash) is skipped. Answers
 // SQLITE_OK or the error that stopped it. Touches nothing but the statement,
 // so that the log writer can run it.
-int InsertPendingRow(sqlite3_stmt* insert, const PendingRow& row) {
-    int rc = sqlite3_bind_int64(insert, 1, row.RowId);
-    for (size_t i = 0; rc == SQLITE_OK && i < row.Values.size(); ++i)
-        rc = BindValue(insert, static_cast<int>(i) + 2, row.Values[i], false);
+int InsertPendingRow(sqlite3_stmt* insert, int64_t rowId, const std::vector<TValue>& values) {
+    int rc = sqlite3_bind_int64(insert, 1, rowId);
+    for (size_t i = 0; rc == SQLITE_OK && i < values.size(); ++i)
+        rc = BindValue(insert, static_cast<int>(i) + 2, values[i], false);
     if (rc == SQLITE_OK) rc = sqlite3_step(insert);
     sqlite3_reset(insert);
     sqlite3_clear_bindings(insert);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int InsertPendingRow(sqlite3_stmt* insert, const PendingRow& row) {
+    return InsertPendingRow(insert, row.RowId, row.Values);
 }
 
 // Every row of `pending` through InsertPendingRow.
@@ -232,6 +236,7 @@ TableFile::~TableFile() {
     } catch (const EDatabaseError&) {
         // The rows stay pending, to be put into the table at the next open.
     }
+    batch_.reset();
     pending_.reset();
     handed_.reset();
     for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
@@ -383,15 +388,44 @@ int64_t TableFile::Changes() {
     return sqlite3_total_changes64(db_);
 }
 
-// Before a read, so that it sees every posted row. Rows that cannot be
-// written yet (the disk is full) stay pending, and the read goes on without
-// them.
+// Before a read, so that it sees every posted row: they go into the table in
+// a batch left open, which the reads see at once and which rows posted next
+// join (see KeepLogRow), so that a file read between posts commits once per
+// batch all the same. Rows that cannot be written yet (the disk is full) stay
+// pending, and the read goes on without them.
 void TableFile::TryRowsIntoTable() {
-    if (!RowsOutsideTable()) return;
+    if (BatchOpen() || !RowsOutsideTable()) return;
     try {
-        CommitLogRows();
+        OpenBatch();
     } catch (const EDatabaseError&) {
     }
+}
+
+bool TableFile::BatchOpen() {
+    // SQLite ends a transaction itself after some failures (a full disk).
+    if (batch_ && sqlite3_get_autocommit(db_)) batch_.reset();
+    return batch_ != nullptr;
+}
+
+// Every pending row into the table, in a transaction left open.
+void TableFile::OpenBatch() {
+    auto batch = std::make_unique<Transaction>(*this, kPuttingBack);
+    for (const PendingRowsFile* rows : {handed_.get(), pending_.get()}) {
+        int rc = InsertPendingRows(PutBackInsert(), *rows);
+        if (rc != SQLITE_OK) Fail(rc, kPuttingBack);
+    }
+    batch_ = std::move(batch);
+    batchRows_ = handed_->Count() + pending_->Count();
+}
+
+// Commits the open batch; its rows are no longer pending. Raises
+// EDBEngineError when the commit fails (they stay pending).
+void TableFile::CommitBatch() {
+    std::unique_ptr<Transaction> batch = std::move(batch_);
+    batchRows_ = 0;
+    batch->Commit();
+    handed_->Clear();
+    pending_->Clear();
 }
 
 void TableFile::BeforeStatement(sqlite3_stmt* statement) {
@@ -400,7 +434,7 @@ void TableFile::BeforeStatement(sqlite3_stmt* statement) {
         EndHeldRead();
         if (statement == putBackInsert_) return;
         lastRowIdKnown_ = false;
-        if (RowsOutsideTable()) CommitLogRows();
+        if (pending_ != nullptr) CommitLogRows();
         return;
     }
     TryRowsIntoTable();
@@ -437,6 +471,10 @@ bool TableFile::KeepLogRow(const std::vector<TValue>& values, int64_t& rowId) {
     if (!pending_->Append(id, values)) return false;
     lastRowId_ = std::max(lastRowId_, id);
     rowId = id;
+    if (BatchOpen()) {
+        JoinBatch(id, values);
+        return true;
+    }
     if (!loan_.Out() && (pending_->Count() >= kHandOffRows || handed_->Count() > 0 || logPages_ >= kCheckpointPages))
         HandToLogWriter();
     return true;
@@ -513,15 +551,27 @@ sqlite3_stmt* TableFile::PutBackInsert() {
 void TableFile::CommitLogRows() {
     if (pending_ == nullptr) return;
     Reclaim();
-    if (!RowsOutsideTable()) return;
-    Transaction transaction(*this, kPuttingBack);
-    for (const PendingRowsFile* rows : {handed_.get(), pending_.get()}) {
-        int rc = InsertPendingRows(PutBackInsert(), *rows);
-        if (rc != SQLITE_OK) Fail(rc, kPuttingBack);
+    if (!BatchOpen()) {
+        if (!RowsOutsideTable()) return;
+        OpenBatch();
     }
-    transaction.Commit();
-    handed_->Clear();
-    pending_->Clear();
+    CommitBatch();
+}
+
+// A row kept while a batch is open (the file was read since its last
+// commit) goes into the batch too, so that the next read sees it; a full
+// batch commits. A row the batch cannot take stays pending: the batch is
+// dropped, and the next read or batch writes its rows again.
+void TableFile::JoinBatch(int64_t rowId, const std::vector<TValue>& values) {
+    if (InsertPendingRow(putBackInsert_, rowId, values) != SQLITE_OK) {
+        batch_.reset();
+        return;
+    }
+    if (++batchRows_ < kHandOffRows) return;
+    try {
+        CommitBatch();
+    } catch (const EDatabaseError&) {
+    }
 }
 
 // Puts the rows of the pending-rows file found at the open into the table. A

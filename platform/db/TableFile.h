@@ -147,7 +147,9 @@ public:
     // turn: rows are posted into one while the log writer puts the other's
     // into the table. Any read or other change of the file puts every pending
     // row into the table first, so that it sees them; a change fails when
-    // they cannot be written.
+    // they cannot be written. For a read they go in a batch left open, which
+    // the rows posted next join until it is full and commits: a file read
+    // between its posts commits once a batch, not once a read.
     bool IsLogFile() const { return pending_ != nullptr; }
     // Keeps a posted row among the pending rows and answers its rowid; false
     // (and nothing kept) when the row must be inserted as any other: it
@@ -166,8 +168,14 @@ private:
     }
     // Rows kept pending that are not in the table yet; asked while the
     // connection is not lent.
-    bool RowsOutsideTable() const { return pending_ != nullptr && (pending_->Count() > 0 || handed_->Count() > 0); }
+    bool RowsOutsideTable() const {
+        return pending_ != nullptr && !batch_ && (pending_->Count() > 0 || handed_->Count() > 0);
+    }
     void TryRowsIntoTable();
+    bool BatchOpen();
+    void OpenBatch();
+    void CommitBatch();
+    void JoinBatch(int64_t rowId, const std::vector<TValue>& values);
     bool KnowLastRowId();
     void HandToLogWriter();
     void WriteHandedRows();
@@ -197,6 +205,8 @@ private:
     std::unique_ptr<PendingRowsFile> pending_;
     std::unique_ptr<PendingRowsFile> handed_;
     sqlite3_stmt* putBackInsert_ = nullptr;      // the statement that puts pending rows into the table
+    std::unique_ptr<Transaction> batch_;         // pending rows put into the table for a read, uncommitted
+    int batchRows_ = 0;                          // rows in the open batch
     bool heldRead_ = false;                      // the read transaction of BeforeStatement is open
     int rowIdColumn_ = -1;                       // the column that is the rowid (an INTEGER key alone)
     int logPages_ = 0;                           // pages in the log after the last commit

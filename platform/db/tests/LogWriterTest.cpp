@@ -110,27 +110,40 @@ TEST_F(LogWriterTest, ALogRowWhoseKeyIsThereAlreadyLeavesTheFirstOne) {
 
 // Killed at a random moment of a long run, checkpoints included: every row
 // whose Post returned is in the table after the next open, and the file is whole.
+// Posting only, the rows go through the log writer; read after each post,
+// they go in batches of the posting thread.
 TEST_F(LogWriterTest, RowsPostedAroundCheckpointsSurviveACrash) {
-    CreateTableFile(folder.Path(), LogDef({"RequestID"}));
-    Child child([&](int fd) {
-        TTable log(nullptr);
-        Use(log, "REQLOG.DB");
-        for (int request = 1; request < 10000000; ++request) {
-            AddLogRow(log, request, request % 60, kUser);
-            Report(fd, request);
-        }
-    });
-    int lastPosted = 0, request = 0;
-    while (lastPosted < 80000 && child.Read(request)) lastPosted = request;
-    child.Kill();
-    while (child.Read(request)) lastPosted = request;
-    ASSERT_TRUE(child.Killed());
+    for (const bool readEachRow : {false, true}) {
+        SCOPED_TRACE(readEachRow ? "read after each post" : "posting only");
+        TempFolder caseFolder;
+        CreateTableFile(caseFolder.Path(), LogDef({"RequestID"}));
+        Child child([&](int fd) {
+            TTable log(nullptr), reader(nullptr);
+            for (TTable* t : {&log, &reader}) {
+                t->SetDatabaseName(caseFolder.Path());
+                t->SetTableName("REQLOG.DB");
+                t->Open();
+            }
+            for (int request = 1; request < 10000000; ++request) {
+                AddLogRow(log, request, request % 60, kUser);
+                if (readEachRow && !reader.FindKey({request})) _exit(5);
+                Report(fd, request);
+            }
+        });
+        int lastPosted = 0, request = 0;
+        while (lastPosted < 80000 && child.Read(request)) lastPosted = request;
+        child.Kill();
+        while (child.Read(request)) lastPosted = request;
+        ASSERT_TRUE(child.Killed());
 
-    EXPECT_TRUE(IntegrityHolds(folder.Path() + "REQLOG.DB"));
-    TTable table(nullptr);
-    Use(table, "REQLOG.DB");
-    table.SetRange({1}, {lastPosted});
-    EXPECT_EQ(table.RecordCount(), lastPosted);
+        EXPECT_TRUE(IntegrityHolds(caseFolder.Path() + "REQLOG.DB"));
+        TTable table(nullptr);
+        table.SetDatabaseName(caseFolder.Path());
+        table.SetTableName("REQLOG.DB");
+        table.Open();
+        table.SetRange({1}, {lastPosted});
+        EXPECT_EQ(table.RecordCount(), lastPosted);
+    }
 }
 
 }  // namespace
