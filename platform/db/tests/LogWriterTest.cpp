@@ -38,6 +38,13 @@ bool IntegrityHolds(const std::string& path) {
     return ok;
 }
 
+// Opens REQLOG.DB of `caseFolder` on `table`.
+void OpenRequestLog(TTable& table, const TempFolder& caseFolder) {
+    table.SetDatabaseName(caseFolder.Path());
+    table.SetTableName("REQLOG.DB");
+    table.Open();
+}
+
 using LogWriterTest = DbTest;
 
 // Keyed on the request number (the rowid itself) and on more columns (an
@@ -53,11 +60,7 @@ TEST_F(LogWriterTest, ALongRunOfPostsKeepsTheLogSmallAndEveryRowFound) {
         uintmax_t largestLog = 0;
         {
             TTable table(nullptr), reader(nullptr);
-            for (TTable* t : {&table, &reader}) {
-                t->SetDatabaseName(caseFolder.Path());
-                t->SetTableName("REQLOG.DB");
-                t->Open();
-            }
+            for (TTable* t : {&table, &reader}) OpenRequestLog(*t, caseFolder);
             for (int request = 1; request <= kManyRows; ++request) {
                 AddLogRow(table, request, request % 60, kUser);
                 if (request % 1009 == 0) {
@@ -73,9 +76,7 @@ TEST_F(LogWriterTest, ALongRunOfPostsKeepsTheLogSmallAndEveryRowFound) {
         EXPECT_FALSE(fs::exists(path + "-pending") || fs::exists(path + "-pending2"));
         EXPECT_TRUE(IntegrityHolds(path));
         TTable table(nullptr);
-        table.SetDatabaseName(caseFolder.Path());
-        table.SetTableName("REQLOG.DB");
-        table.Open();
+        OpenRequestLog(table, caseFolder);
         EXPECT_EQ(table.RecordCount(), kManyRows);
         table.SetRange({1}, {kManyRows});
         EXPECT_EQ(table.RecordCount(), kManyRows);
@@ -92,9 +93,7 @@ TEST_F(LogWriterTest, ALogRowWhoseKeyIsThereAlreadyLeavesTheFirstOne) {
         TempFolder caseFolder;
         CreateTableFile(caseFolder.Path(), LogDef(key));
         TTable table(nullptr);
-        table.SetDatabaseName(caseFolder.Path());
-        table.SetTableName("REQLOG.DB");
-        table.Open();
+        OpenRequestLog(table, caseFolder);
         AddLogRow(table, 1, 0, "first");
         AddLogRow(table, 1, 0, "again while pending");
         for (int request = 2; request <= 200; ++request) AddLogRow(table, request, 0, "other");
@@ -119,11 +118,7 @@ TEST_F(LogWriterTest, RowsPostedAroundCheckpointsSurviveACrash) {
         CreateTableFile(caseFolder.Path(), LogDef({"RequestID"}));
         Child child([&](int fd) {
             TTable log(nullptr), reader(nullptr);
-            for (TTable* t : {&log, &reader}) {
-                t->SetDatabaseName(caseFolder.Path());
-                t->SetTableName("REQLOG.DB");
-                t->Open();
-            }
+            for (TTable* t : {&log, &reader}) OpenRequestLog(*t, caseFolder);
             for (int request = 1; request < 10000000; ++request) {
                 AddLogRow(log, request, request % 60, kUser);
                 if (readEachRow && !reader.FindKey({request})) _exit(5);
@@ -138,9 +133,7 @@ TEST_F(LogWriterTest, RowsPostedAroundCheckpointsSurviveACrash) {
 
         EXPECT_TRUE(IntegrityHolds(caseFolder.Path() + "REQLOG.DB"));
         TTable table(nullptr);
-        table.SetDatabaseName(caseFolder.Path());
-        table.SetTableName("REQLOG.DB");
-        table.Open();
+        OpenRequestLog(table, caseFolder);
         table.SetRange({1}, {lastPosted});
         EXPECT_EQ(table.RecordCount(), lastPosted);
     }
