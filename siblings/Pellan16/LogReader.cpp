@@ -1,6 +1,8 @@
 #include "siblings/Pellan16/LogReader.h"
 
+#include <iterator>
 #include <map>
+#include <utility>
 
 #include "platform/db/DBTables.h"
 #include "platform/rtl/DateFormat.h"
@@ -49,13 +51,27 @@ void ForEachRow(const std::string& folder, const std::string& tableName, Visit v
     table.Close();
 }
 
-std::map<int32_t, TRequest> RequestsOf(const std::string& folder) {
-    std::map<int32_t, TRequest> requests;
+// The request log by request number and time: the counter can come round
+// again, so the long-term log may hold a number more than once.
+using TRequests = std::map<std::pair<int32_t, rtl::TDateTime>, TRequest>;
+
+TRequests RequestsOf(const std::string& folder) {
+    TRequests requests;
     ForEachRow(folder, "REQLOG.DB", [&](db::TTable& table) {
-        requests[table.FieldByName("RequestID").AsInteger()] = {table.FieldByName("UserName").AsString(),
-                                                              table.FieldByName("IPAddr").AsString()};
+        requests[{table.FieldByName("RequestID").AsInteger(), table.FieldByName("Time").AsDateTime()}] = {
+            table.FieldByName("UserName").AsString(), table.FieldByName("IPAddr").AsString()};
     });
     return requests;
+}
+
+// A request's row is written before any other row of it, so a row belongs
+// to the last request of its number logged at or before the row's time;
+// without one the row shows no user.
+TRequest RequestOf(const TRequests& requests, int32_t requestID, rtl::TDateTime time) {
+    auto after = requests.upper_bound({requestID, time});
+    if (after == requests.begin()) return {};
+    const auto request = std::prev(after);
+    return request->first.first == requestID ? request->second : TRequest{};
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -86,14 +102,13 @@ std::string LogCaption(TLogKind kind, TLogTerm term) {
 TLogPage ReadLog(const std::string& dbPath, TLogKind kind, TLogTerm term, const TLogFilter& filter, int limit) {
     const std::string folder = FolderOf(dbPath, term);
     const TLogLayout& layout = LayoutOf(kind);
-    const std::map<int32_t, TRequest> requests = RequestsOf(folder);
+    const TRequests requests = RequestsOf(folder);
     TLogPage page;
     page.Heading = "Time | User | Address";
     for (const char* field : layout.Fields) page.Heading += std::string(" | ") + field;
     ForEachRow(folder, layout.Table, [&](db::TTable& table) {
         const rtl::TDateTime time = table.FieldByName(layout.TimeField).AsDateTime();
-        const auto request = requests.find(table.FieldByName("RequestID").AsInteger());
-        const TRequest shown = request == requests.end() ? TRequest{} : request->second;
+        const TRequest shown = RequestOf(requests, table.FieldByName("RequestID").AsInteger(), time);
         if (!Passes(filter, shown, time)) return;
         ++page.Matching;
         if (static_cast<int>(page.Lines.size()) >= limit) return;

@@ -89,6 +89,28 @@ TEST_F(LogViewerTest, RowsAreFilteredByUserAddressAndTime) {
     EXPECT_THROW(FilterTime("yesterday"), rtl::EConvertError);
 }
 
+TEST_F(LogViewerTest, ALongTermRowBelongsToTheLastRequestOfItsNumberLoggedBeforeIt) {
+    // The counter came round: number 7 was carol's accepted request, then mallory's rejected one.
+    const std::string longTerm = rig.DbFolder + "/logdb";
+    AddRequest(longTerm, 7, "2026-12-20 08:00:00.000", "carol", "10.0.0.7");
+    Append(longTerm, "ACCLOG.DB", {{"TimeSent", std::string("2026-12-20 08:00:00.000")}, {"RequestID", int64_t{7}},
+                                   {"Type", std::string("Access Accept")}});
+    AddRequest(longTerm, 7, "2026-12-30 09:00:00.000", "mallory", "10.6.6.6");
+    Append(longTerm, "ERRUSE2.DB", {{"ErrorID", int64_t{1001}}, {"ErrorStr", std::string("Password was wrong, Try again.")},
+                                    {"RequestID", int64_t{7}}, {"Time", std::string("2026-12-30 09:00:00.020")}});
+    // A row older than every request of its number has no request to show.
+    Append(longTerm, "ACCLOG.DB", {{"TimeSent", std::string("2026-12-01 12:00:00.000")}, {"RequestID", int64_t{7}},
+                                   {"Type", std::string("Access Accept")}});
+
+    EXPECT_EQ(Read(TLogKind::Accepts, TLogTerm::LongTerm).Lines,
+              (std::vector<std::string>{"2026-12-01 12:00:00 |  |  | 7 | Access Accept",
+                                        "2026-12-20 08:00:00 | carol | 10.0.0.7 | 7 | Access Accept"}));
+    EXPECT_EQ(Read(TLogKind::Accepts, TLogTerm::LongTerm, {"mallory", "", std::nullopt, std::nullopt}).Matching, 0);
+    EXPECT_EQ(Read(TLogKind::Errors, TLogTerm::LongTerm, {"", "10.6.6.6", std::nullopt, std::nullopt}).Lines,
+              (std::vector<std::string>{"2026-12-30 09:00:00 | mallory | 10.6.6.6 | 7 | 1001 | Password was wrong, Try again."}));
+    EXPECT_EQ(Read(TLogKind::Requests, TLogTerm::LongTerm, {"mallory", "", std::nullopt, std::nullopt}).Matching, 1);
+}
+
 TEST_F(LogViewerTest, TheWindowShowsTheChosenLogAndSaysWhatItCannotRead) {
     TLogViewerForm form(nullptr, rig.DbFolder);
     EXPECT_EQ(form.LogMemo->Lines().Count(), 3);
