@@ -6,6 +6,7 @@
 #include "console/EchoLines.h"
 #include "console/HourGlass.h"
 #include "console/Logonpas.h"
+#include "engine/LineText.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Instance.h"
@@ -432,8 +433,10 @@ rtl::TStrings& TMgrForm::LogLines() {
     return Memo1->Lines();
 }
 
+// A line may carry a user name or another text of a request, which must not
+// break it into lines of its own.
 void TMgrForm::AddLogLine(const std::string& line) {
-    const std::string text = line.substr(0, kLogLineLength);
+    const std::string text = engine::HarmlessLine(line).substr(0, kLogLineLength);
     try {
         LogLines().Add(text);
     } catch (const rtl::EOutOfResources&) {

@@ -4,24 +4,13 @@
 #include "console/HourGlass.h"
 #include "console/Mainform.h"
 #include "console/Statunit.h"
+#include "engine/LineText.h"
 #include "platform/rtl/DateFormat.h"
 #include "platform/rtl/DateTime.h"
 
 namespace console {
 
 namespace {
-
-// A user name comes from a datagram: a control character in it could end
-// the mail's text, add header lines or split a log line, so each one shows
-// as "?".
-std::string Harmless(const std::string& text) {
-    std::string shown = text;
-    for (char& c : shown) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x20 || code == 0x7F) c = '?';
-    }
-    return shown;
-}
 
 // However the modal run of the page ends, the page goes (once the messages
 // already queued are handled) and can be opened again.
@@ -53,9 +42,11 @@ void TMgrForm::RadAuthenticateAttackAlarm() {
     SendMail1->SetFROM_Address(mail.ReturnPath);
     SendMail1->MailText().Clear();
     const rtl::TDateTime now = rtl::Now();
+    // The user name comes from a datagram: made harmless, it can neither end
+    // the mail's text nor add header lines or log lines.
     for (const std::string& line :
          {"Attack active on your RADIUS Server! " + sendmail::TSendMail::LocalHostName() + " " + sendmail::TSendMail::LocalIPAddress(),
-          "The Error Threshold has been reached. User " + Harmless(RadAuthenticate->LastUser),
+          "The Error Threshold has been reached. User " + engine::HarmlessLine(RadAuthenticate->LastUser),
           "Time: " + rtl::DateToStr(now) + " " + rtl::TimeToStr(now)}) {
         SendMail1->MailText().Add(line);
         AddLogLine(line);

@@ -1,5 +1,6 @@
 #include "engine/Authbase.h"
 
+#include "engine/LineText.h"
 #include "platform/db/DBTables.h"
 
 namespace engine {
@@ -8,13 +9,16 @@ std::string UnknownUserMessage(const std::string& name) {
     return "User \"" + name + "\" not in database";
 }
 
+// Debug lines carry user names and attribute texts of the request: each is
+// written as one harmless line.
 void TAuthBase::AddDebugLine(const std::string& Line) {
     if (!DebugLines) return;
+    const std::string text = HarmlessLine(Line);
     try {
-        DebugLines->Add(Line);
+        DebugLines->Add(text);
     } catch (const rtl::EOutOfResources&) {
         DebugLines->Clear();
-        DebugLines->Add(Line);
+        DebugLines->Add(text);
     }
 }
 

@@ -176,7 +176,15 @@ void TRad_AUTH_REQ::IssueChallenge(TReplyWriter& reply) {
 
     if (LocalLogging && ChallengeDB) LogChallenge(*ChallengeDB, RequestID, challenge, state);
     const std::string prompt = ChallengePrompt(challenge);
-    if (Debugging) AddDebugLine("Sending Challenge: " + prompt + ", Expected Response: ");
+    if (Debugging) {
+        // A debug line is one line of the log window: the prompt's line break
+        // begins a second one.
+        const std::string line = "Sending Challenge: " + prompt + ", Expected Response: ";
+        const size_t lineBreak = line.find("\r\n");
+        TUpdateBatch batch(DebugLines);
+        AddDebugLine(line.substr(0, lineBreak));
+        AddDebugLine(line.substr(lineBreak + 2));
+    }
     BuildAccessChallenge(prompt, reply, state);
 }
 

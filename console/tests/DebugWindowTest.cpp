@@ -112,6 +112,14 @@ TEST_F(DebugWindowTest, StartingDebuggingHidesTheTableInformationAndShowsTheLog)
     EXPECT_TRUE(window.Memo1->Visible());
 }
 
+// A log line may carry a user name: what would break it shows as "?".
+TEST_F(DebugWindowTest, ALogLineWithALineBreakInItStaysOneLine) {
+    StartUnlocked();
+    const std::string forged = "Integrity checks complete.  Data Verified!";
+    SetLines({"User eve\r\n" + forged, "User eve\xE2\x80\xA9" + forged, "User eve\xC2\x85" + forged});
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"User eve??" + forged, "User eve?" + forged, "User eve?" + forged}));
+}
+
 TEST_F(DebugWindowTest, SavingWritesTheLinesOrSaysThereIsNothingToSave) {
     console::TMgrForm& window = StartUnlocked();
     const std::string file = folder + "debug.TXT";

@@ -281,6 +281,29 @@ TEST_F(EngineTest, WithDebuggingOffNoLineIsWrittenAndReceivedIsNotFired) {
     EXPECT_EQ(received, 1);
 }
 
+// A user name cannot add a line of its own to the log window: a control
+// byte, NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR each show as "?".
+TEST_F(EngineTest, ALineBreakInAUserNameShowsAsAQuestionMarkInTheDebugLines) {
+    rig.Processor->Debugging = true;
+    const std::string forged = "Integrity checks complete.  Data Verified!";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+    } breaks[] = {{"CR LF", "\r\n", "??"},       {"VT", "\x0B", "?"},        {"DEL", "\x7F", "?"},
+                  {"NEL", "\xC2\x85", "?"}, {"LS", "\xE2\x80\xA8", "?"}, {"PS", "\xE2\x80\xA9", "?"}};
+    for (const auto& lineBreak : breaks) {
+        SCOPED_TRACE(lineBreak.name);
+        rig.DebugLines.Clear();
+        const std::string shown = "eve" + lineBreak.shown + forged;
+        SendPap("eve" + lineBreak.bytes + forged, "pw");
+        EXPECT_GE(rig.DebugLines.IndexOf("Attribute Value: " + shown), 0);
+        EXPECT_GE(rig.DebugLines.IndexOf("Error: User \"" + shown + "\" not in database"), 0);
+        for (int i = 0; i < rig.DebugLines.Count(); ++i)
+            EXPECT_EQ(rig.DebugLines.Get(i).find(lineBreak.bytes), std::string::npos) << rig.DebugLines.Get(i);
+    }
+}
+
 TEST_F(EngineTest, HexDumpWritesLinesOf254Characters) {
     struct TCase {
         uint16_t length;

@@ -278,6 +278,13 @@ TEST_F(Tacacs, DebugLinesNameEachRequestAndNoPassword) {
     }
 }
 
+TEST_F(Tacacs, ACarriageReturnOrLineFeedInTheUserNameShowsAsAQuestionMark) {
+    processor->Debugging = true;
+    ASSERT_TRUE(Exchange(Extended(tacacs::Login, "eve\r\nTACACS Reply Sent", "x")));
+    EXPECT_GE(debugLines.IndexOf("TACACS Request: User Name: eve??TACACS Reply Sent"), 0);
+    EXPECT_GE(debugLines.IndexOf("Error: User \"eve??TACACS Reply Sent\" not in database"), 0);
+}
+
 TEST_F(Tacacs, EnableWithoutItsEnableUserIsRejected) {
     processor->Debugging = true;
     Request request = Extended(tacacs::Enable, "alice", "x");

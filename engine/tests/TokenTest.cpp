@@ -197,8 +197,8 @@ TEST_F(TokenFlow, StatesKeysAndDisplayCodesAreNormalisedBeforeTheStep) {
     }
 }
 
-// The challenge's debug line ends before the expected response, and no line
-// shows the response that answers it.
+// The challenge's debug lines (the prompt's line break makes two) end before
+// the expected response, and no line shows the response that answers it.
 TEST_F(TokenFlow, DebugLinesShowTheChallengeButNoResponse) {
     processor->Debugging = true;
     for (int type : {0, 8}) {
@@ -208,8 +208,9 @@ TEST_F(TokenFlow, DebugLinesShowTheChallengeButNoResponse) {
         debugLines.Clear();
         Send(user, "x");
         ASSERT_EQ(LastReply().kind, ReplyKind::Challenge);
-        const std::string prompt = "Challenge:" + ChallengeOf(LastReply()) + "\r\nEnter Response:";
-        EXPECT_GE(debugLines.IndexOf("Sending Challenge: " + prompt + ", Expected Response: "), 0);
+        const int challengeLine = debugLines.IndexOf("Sending Challenge: Challenge:" + ChallengeOf(LastReply()));
+        ASSERT_GE(challengeLine, 0);
+        EXPECT_EQ(debugLines[challengeLine + 1], "Enter Response:, Expected Response: ");
         const std::string expected = StoredValue(user, pvTokenResponse);
         Send(user, expected, ReplyAttribute(LastReply(), 24));
         EXPECT_EQ(LastReply().kind, ReplyKind::Accept);
