@@ -1,11 +1,13 @@
 #include "siblings/Quaro16/UsersFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/rtl/SysUtils.h"
 #include "siblings/common/SiblingPaths.h"
@@ -17,6 +19,11 @@ namespace {
 constexpr int16_t kAllTaken = 0;
 constexpr int16_t kSomeNotTaken = 5;
 constexpr int16_t kNoLog = 3;
+
+// The longest line taken: the longest name, password and values fit in it
+// many times over. Of a longer line the log shows the beginning.
+constexpr size_t kLongestLine = 4096;
+constexpr size_t kShownOfLongLine = 80;
 
 struct TItem {
     std::string Attribute;
@@ -89,10 +96,39 @@ std::vector<TItem> ParseItems(const std::string& text, size_t at) {
     return items;
 }
 
-// Password values do not go into the log.
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// Password values do not go into the log: the value after each "password"
+// (letter case aside, so Cleartext-Password too) and its operator shows as
+// "****". A plain scan, so that a line of any length costs no stack.
 std::string Masked(const std::string& line) {
-    static const std::regex password(R"(([A-Za-z0-9_-]*[Pp][Aa][Ss][Ss][Ww][Oo][Rr][Dd]\s*[:=!<>~+]*\s*)("([^"\\]|\\.)*"?|[^\s,]+))");
-    return std::regex_replace(line, password, "$1\"****\"");
+    const std::string word = "PASSWORD";
+    const std::string upper = rtl::UpperCase(line);
+    std::string masked;
+    size_t copied = 0;
+    size_t found = upper.find(word);
+    while (found != std::string::npos) {
+        size_t at = found + word.size();
+        while (at < line.size() && IsSpace(line[at])) ++at;
+        while (at < line.size() && std::string_view(":=!<>~+").find(line[at]) != std::string_view::npos) ++at;
+        while (at < line.size() && IsSpace(line[at])) ++at;
+        const size_t value = at;
+        if (at < line.size() && line[at] == '"') {
+            for (++at; at < line.size() && line[at] != '"'; ++at) {
+                if (line[at] == '\\') ++at;
+            }
+            at = std::min(at + 1, line.size());
+        } else {
+            while (at < line.size() && !IsSpace(line[at]) && line[at] != ',') ++at;
+        }
+        if (at > value) {
+            masked.append(line, copied, value - copied);
+            masked += "\"****\"";
+            copied = at;
+        }
+        found = upper.find(word, at);
+    }
+    return masked.append(line, copied);
 }
 
 bool IsPasswordItem(const TItem& item) {
@@ -122,6 +158,7 @@ TUserRow RowOf(TUserDatabase& database, const TItem& item, bool required) {
     std::optional<TAttribute> attribute = database.FindAttributeByName(item.Attribute);
     if (!attribute) throw ENotTaken("the dictionary has no attribute " + item.Attribute);
     std::string value = item.Value;
+    if (value.size() > 255) throw ENotTaken("the value of " + item.Attribute + " is longer than 255 characters");
     if (attribute->ATTType == "integer" && !IsNumber(value, 0xFFFFFFFFLL)) {
         std::optional<std::string> named = NamedValue(item.Attribute, value);
         if (!named) throw ENotTaken("\"" + value + "\" is not a number for " + item.Attribute);
@@ -129,7 +166,6 @@ TUserRow RowOf(TUserDatabase& database, const TItem& item, bool required) {
     }
     if (attribute->ATTType == "ipaddr" && !IsDottedAddress(value))
         throw ENotTaken("\"" + value + "\" is not a dotted address for " + item.Attribute);
-    if (value.size() > 255) throw ENotTaken("the value of " + item.Attribute + " is longer than 255 characters");
     return {attribute->ATTID, value, required};
 }
 
@@ -160,9 +196,13 @@ class TConverter {
 public:
     TConverter(TUserDatabase& database, TConversionReport& report) : database_(database), report_(report) {}
 
-    void Line(int number, const std::string& text) {
-        if (rtl::Trim(text).empty() || rtl::Trim(text)[0] == '#') return;
-        if (IsBlank(text[0])) ReplyLine(number, text);
+    // A line; `cut` when it was longer than kLongestLine and holds only its beginning.
+    void Line(int number, const std::string& text, bool cut) {
+        const std::string trimmed = rtl::Trim(text);
+        if (!trimmed.empty() && trimmed[0] == '#') return;
+        if (cut) LineTooLong(number, text);
+        else if (trimmed.empty()) return;
+        else if (IsBlank(text[0])) ReplyLine(number, text);
         else EntryLine(number, text);
     }
 
@@ -200,6 +240,17 @@ private:
             skipping_ = true;
             defaultEntry_ = false;
         }
+    }
+
+    // A line of an entry refuses the entry; a line of reply items loses them.
+    void LineTooLong(int number, const std::string& text) {
+        if (!IsBlank(text[0])) {
+            FinishUser();
+            skipping_ = true;
+            defaultEntry_ = false;
+        }
+        NotTaken(number, text.substr(0, kShownOfLongLine) + "...",
+                 "a line longer than " + std::to_string(kLongestLine) + " characters");
     }
 
     void ReplyLine(int number, const std::string& text) {
@@ -245,6 +296,27 @@ private:
     bool defaultEntry_ = false;
 };
 
+// The next line without its line end (LF or CR LF); false at the end of the
+// file. Of a line longer than kLongestLine only that much is kept, and `cut`
+// is set, so that no line takes more memory than that.
+bool ReadLine(std::istream& in, std::string& line, bool& cut) {
+    std::streambuf& file = *in.rdbuf();
+    line.clear();
+    int c = file.sbumpc();
+    if (c == std::char_traits<char>::eof()) return false;
+    size_t length = 0;
+    int last = 0;
+    for (; c != std::char_traits<char>::eof() && c != '\n'; c = file.sbumpc()) {
+        if (line.size() <= kLongestLine) line += static_cast<char>(c);
+        ++length;
+        last = c;
+    }
+    if (last == '\r') --length;
+    cut = length > kLongestLine;
+    line.resize(std::min(length, kLongestLine));
+    return true;
+}
+
 }  // namespace
 
 TConversionReport ConvertUsersFile(const std::string& usersFile, TUserDatabase& database) {
@@ -253,10 +325,8 @@ TConversionReport ConvertUsersFile(const std::string& usersFile, TUserDatabase& 
     TConversionReport report;
     TConverter converter(database, report);
     std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        converter.Line(number, line);
-    }
+    bool cut = false;
+    for (int number = 1; ReadLine(in, line, cut); ++number) converter.Line(number, line, cut);
     converter.End();
     return report;
 }

@@ -118,6 +118,40 @@ TEST_P(UsersFileTest, AMissingFileIsReportedInTheLog) {
                                                     "/no-such-users"}));
 }
 
+// Lines of any length end neither the import nor the program: a line longer
+// than 4096 characters is listed by its beginning, and refused.
+TEST_P(UsersFileTest, ALineLongerThan4096CharactersIsListedByItsBeginningAndNotTaken) {
+    const std::string longPassword(60000, 'p');
+    const std::string longName(60000, 'n');
+    const std::string hank = "hank Cleartext-Password := \"hank-pw\"";
+    std::ofstream(usersFile, std::ios::binary | std::ios::trunc)
+        << "longpw Cleartext-Password := \"" << longPassword << "\"\n"
+        << "        Session-Timeout = 60\n"
+        << longName << " Cleartext-Password := \"x\"\n"
+        << "grace Cleartext-Password := \"grace-pw\"\n"
+        << "        Reply-Message = \"" << std::string(60000, 'r') << "\"\n"
+        << "   # " << std::string(60000, 'c') << "\n"
+        << hank << std::string(4096 - hank.size(), ' ') << "\r\n"
+        << "ivan Cleartext-Password := \"ivan-pw\"" << std::string(4097 - 36, ' ') << "\n"
+        << "kim Password == \"x\\\"y\" Bad\n";
+    EXPECT_EQ(quaro::ConvertUsersToTables(usersFile, rig.DbFolder, GetParam()), 5);
+
+    const std::string tooLong = " - a line longer than 4096 characters";
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "Line 1: longpw Cleartext-Password := \"****\"" + tooLong,
+                              "Line 2: Session-Timeout = 60 - part of an entry that was not taken",
+                              "Line 3: " + std::string(80, 'n') + "..." + tooLong,
+                              "Line 5: Reply-Message = \"" + std::string(55, 'r') + "..." + tooLong,
+                              "Line 8: ivan Cleartext-Password := \"****\"" + std::string(80 - 36, ' ') + "..." + tooLong,
+                              "Line 9: kim Password == \"****\" Bad - items not separated by a comma",
+                              "Converted 2 users from " + usersFile + "; 6 lines not converted.",
+                          }));
+    EXPECT_EQ(Send("grace", "grace-pw")->kind, radtest::rkAccept);
+    EXPECT_EQ(Send("hank", "hank-pw")->kind, radtest::rkAccept);
+    EXPECT_EQ(Send("longpw", longPassword.substr(0, 100))->kind, radtest::rkReject);
+    EXPECT_EQ(Send("ivan", "ivan-pw")->kind, radtest::rkReject);
+}
+
 INSTANTIATE_TEST_SUITE_P(ServerPassword, UsersFileTest, ::testing::Values("", "server-pw-42"),
                          [](const auto& info) { return info.param.empty() ? "InTheClear" : "Enciphered"; });
 
