@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "engine/LineText.h"
 #include "platform/rtl/SysUtils.h"
 #include "siblings/common/SiblingPaths.h"
 
@@ -59,6 +60,17 @@ std::string ReadValue(const std::string& text, size_t& at) {
     return value;
 }
 
+// A value with a control byte in it is refused: the server compares and
+// sends texts only up to a zero byte, and the others have no place in a
+// name, a password or an attribute value.
+void RefuseControlBytes(const std::string& value, const std::string& what) {
+    for (char c : value) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7F)
+            throw ENotTaken(what + " holds the control character 0x" + rtl::IntToHex(code, 2));
+    }
+}
+
 std::string ReadOperator(const std::string& text, size_t& at) {
     static const char* const operators[] = {":=", "==", "+=", "!=", ">=", "<=", "=~", "!~", "=", ">", "<"};
     for (const char* op : operators) {
@@ -85,6 +97,7 @@ std::vector<TItem> ParseItems(const std::string& text, size_t at) {
         SkipBlanks(text, at);
         item.Value = ReadValue(text, at);
         if (item.Value.empty()) throw ENotTaken("no value for " + item.Attribute);
+        RefuseControlBytes(item.Value, "the value of " + item.Attribute);
         items.push_back(item);
         SkipBlanks(text, at);
         if (at < text.size()) {
@@ -228,6 +241,7 @@ private:
         }
         try {
             if (name.size() > kMaxUserNameLength) throw ENotTaken("a user name longer than 128 characters");
+            RefuseControlBytes(name, "the user name");
             if (database_.UserExists(name)) throw ENotTaken("the user " + name + " is in the database already");
             password_.clear();
             rows_.clear();
@@ -326,7 +340,11 @@ TConversionReport ConvertUsersFile(const std::string& usersFile, TUserDatabase& 
     TConverter converter(database, report);
     std::string line;
     bool cut = false;
-    for (int number = 1; ReadLine(in, line, cut); ++number) converter.Line(number, line, cut);
+    for (int number = 1; ReadLine(in, line, cut); ++number) {
+        // A byte-order mark that an editor put before the first line is no part of the first name.
+        if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+        converter.Line(number, line, cut);
+    }
     converter.End();
     return report;
 }
@@ -348,7 +366,8 @@ int16_t ConvertUsersToTables(const std::string& usersFile, const std::string& db
         log.push_back(std::string("Conversion stopped: ") + error.what());
     }
     std::ofstream out(ConversionLogPath(dbPath), std::ios::binary | std::ios::trunc);
-    for (const std::string& line : log) out << line << "\r\n";
+    // The console shows the log in its window: what comes from the file must not break its lines.
+    for (const std::string& line : log) out << engine::HarmlessLine(line) << "\r\n";
     out.close();
     if (!out) return kNoLog;
     return complete ? kAllTaken : kSomeNotTaken;

@@ -15,8 +15,10 @@
 // taken with all its check items or not at all, so that no check is lost;
 // a reply item that cannot be taken is left out. DEFAULT entries apply to
 // every user, which this server has no place for: they are reported and
-// skipped. A line longer than 4096 characters is not taken. Every line not
-// taken is listed with the reason, password values masked.
+// skipped. A line longer than 4096 characters is not taken, nor a name or
+// value with a control character in it; a byte-order mark before the first
+// line is skipped. Every line not taken is listed with the reason, password
+// values masked.
 #pragma once
 
 #include <string>

@@ -152,6 +152,32 @@ TEST_P(UsersFileTest, ALineLongerThan4096CharactersIsListedByItsBeginningAndNotT
     EXPECT_EQ(Send("ivan", "ivan-pw")->kind, radtest::rkReject);
 }
 
+// The server compares a password only up to a zero byte: "ab\0cdefgh" would
+// let "ab" log on. A byte-order mark before the first line is skipped.
+TEST_P(UsersFileTest, AValueWithAControlCharacterIsRefusedAndAByteOrderMarkIsSkipped) {
+    std::ofstream(usersFile, std::ios::binary | std::ios::trunc)
+        << "\xEF\xBB\xBF" "amy Cleartext-Password := \"amy-pw\"\n"
+        << std::string("ben Cleartext-Password := \"ab\0cdefgh\"\n", 38)
+        << "c\x01y Cleartext-Password := \"cy-pw\"\n"
+        << "dot Cleartext-Password := \"dot-pw\"\n"
+        << "        Reply-Message = \"hi\rthere\", Session-Timeout = 60\n"
+        << "eli Cleartext-Password := \"tab\tpw\"\n";
+    EXPECT_EQ(quaro::ConvertUsersToTables(usersFile, rig.DbFolder, GetParam()), 5);
+
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{
+                  "Line 2: ben Cleartext-Password := \"****\" - the value of Cleartext-Password holds the control character 0x00",
+                  "Line 3: c?y Cleartext-Password := \"****\" - the user name holds the control character 0x01",
+                  "Line 5: Reply-Message = \"hi?there\", Session-Timeout = 60 - the value of Reply-Message holds the control "
+                  "character 0x0D",
+                  "Line 6: eli Cleartext-Password := \"****\" - the value of Cleartext-Password holds the control character 0x09",
+                  "Converted 2 users from " + usersFile + "; 4 lines not converted.",
+              }));
+    EXPECT_EQ(Send("amy", "amy-pw")->kind, radtest::rkAccept);
+    EXPECT_EQ(Send("ben", "ab")->kind, radtest::rkReject);
+    EXPECT_EQ(Send("dot", "dot-pw")->kind, radtest::rkAccept);
+}
+
 INSTANTIATE_TEST_SUITE_P(ServerPassword, UsersFileTest, ::testing::Values("", "server-pw-42"),
                          [](const auto& info) { return info.param.empty() ? "InTheClear" : "Enciphered"; });
 
