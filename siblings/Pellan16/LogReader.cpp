@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "engine/LineText.h"
 #include "platform/db/DBTables.h"
 #include "platform/rtl/DateFormat.h"
 #include "platform/rtl/DateParse.h"
@@ -115,7 +116,8 @@ TLogPage ReadLog(const std::string& dbPath, TLogKind kind, TLogTerm term, const 
         std::string line = rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", time) + " | " + shown.UserName + " | " +
                            shown.IPAddr;
         for (const char* field : layout.Fields) line += " | " + table.FieldByName(field).AsString();
-        page.Lines.push_back(line);
+        // A user name comes from a request: it must not break the row into lines of its own.
+        page.Lines.push_back(engine::HarmlessLine(line));
     });
     return page;
 }

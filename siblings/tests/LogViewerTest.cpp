@@ -111,6 +111,12 @@ TEST_F(LogViewerTest, ALongTermRowBelongsToTheLastRequestOfItsNumberLoggedBefore
     EXPECT_EQ(Read(TLogKind::Requests, TLogTerm::LongTerm, {"mallory", "", std::nullopt, std::nullopt}).Matching, 1);
 }
 
+TEST_F(LogViewerTest, AUserNameWithALineBreakShowsAsOneRow) {
+    AddRequest(rig.DbFolder, 4, "2027-01-07 07:00:00.000", "eve\r\n2027-01-07 07:00:01 | root\xE2\x80\xA8", "10.0.0.4");
+    EXPECT_EQ(Read(TLogKind::Requests, TLogTerm::ShortTerm, {"eve", "", std::nullopt, std::nullopt}).Lines,
+              (std::vector<std::string>{"2027-01-07 07:00:00 | eve??2027-01-07 07:00:01 | root? | 10.0.0.4 | 4 | 1645"}));
+}
+
 TEST_F(LogViewerTest, TheWindowShowsTheChosenLogAndSaysWhatItCannotRead) {
     TLogViewerForm form(nullptr, rig.DbFolder);
     EXPECT_EQ(form.LogMemo->Lines().Count(), 3);
