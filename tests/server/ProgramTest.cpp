@@ -412,7 +412,8 @@ TEST_F(ProgramTest, EndRequestSavesTheCounterAndTheNextStartCountsOn) {
 // bar, the only lit part of the black screen), and the log lines, the
 // listeners' set-up among them, still go to standard output.
 TEST_F(ProgramTest, ConsoleOnTheVncPlatformIsSeenByAVncClientAndLogsToStandardOutput) {
-    if (!HaveTool("vncsnapshot") || !HaveTool("convert")) return;
+    // ImageMagick measures the picture; its identify tells that it is installed.
+    if (!HaveTool("vncsnapshot") || !ToolPresent(Installed("identify"), "imagemagick")) return;
     TServerProcess server(*folder, "vnc:size=1024x768:port=5901");
     ASSERT_TRUE(server.WaitListening({kRadiusPort, kTacacsPort}, 30s)) << server.Output();
     EXPECT_TRUE(server.WaitForOutput("Calling Winsock function \"htons\" with Port 1645", 5s)) << server.Output();
