@@ -13,11 +13,14 @@ namespace console {
 
 namespace {
 
-// Without a screen (Qt's offscreen platform) the log also goes to standard
-// output, so that an operator on a terminal sees it.
+// Without a screen of its own (Qt's offscreen platform, or its VNC platform
+// on a server without a display) the log also goes to standard output, so
+// that an operator on a terminal or a service's log sees it.
 bool RunsWithoutScreen() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    return platform != nullptr && std::string(platform).rfind("offscreen", 0) == 0;
+    if (platform == nullptr) return false;
+    const std::string name(platform);
+    return name.rfind("offscreen", 0) == 0 || name.rfind("vnc", 0) == 0;
 }
 
 // A later start's request: a visible window comes to the top where it is, a

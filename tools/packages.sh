@@ -4,8 +4,10 @@ PROJECT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev
   qt6-base-dev  # Core, Gui, Widgets and PrintSupport
+  qt6-qpa-plugins  # Qt's VNC platform, the console of a server without a display
   fonts-liberation  # the sans face the forms are drawn with (the metrics of Arial)
   freeradius-utils oathtool python3-pyrad python3-aiosmtpd iproute2 poppler-utils
+  vncsnapshot imagemagick  # a VNC client's picture of the console, and its measure
 )
 
 # Installs whichever of the packages are missing, then the sanitizer run-time

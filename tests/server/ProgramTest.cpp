@@ -406,3 +406,36 @@ TEST_F(ProgramTest, EndRequestSavesTheCounterAndTheNextStartCountsOn) {
         lastId = saved;
     }
 }
+
+// On a server without a display the console runs on Qt's VNC platform: a VNC
+// client sees the main window (591 x 377 inside, about 591 x 397 with its menu
+// bar, the only lit part of the black screen), and the log lines, the
+// listeners' set-up among them, still go to standard output.
+TEST_F(ProgramTest, ConsoleOnTheVncPlatformIsSeenByAVncClientAndLogsToStandardOutput) {
+    // ImageMagick measures the picture; its identify tells that it is installed.
+    if (!HaveTool("vncsnapshot") || !ToolPresent(Installed("identify"), "imagemagick")) return;
+    TServerProcess server(*folder, "vnc:size=1024x768:port=5901");
+    ASSERT_TRUE(server.WaitListening({kRadiusPort, kTacacsPort}, 30s)) << server.Output();
+    EXPECT_TRUE(server.WaitForOutput("Calling Winsock function \"htons\" with Port 1645", 5s)) << server.Output();
+
+    // The VNC server starts listening once the event loop runs; display 1 is port 5901.
+    const std::string shot = folder->File("screen.jpg");
+    const std::string snapshot = "timeout 10 vncsnapshot -quality 100 127.0.0.1:1 " + shot;
+    std::string output;
+    for (int attempt = 0; attempt < 50 && !std::filesystem::exists(shot); ++attempt) {
+        output = RunCommand(snapshot);
+        if (!std::filesystem::exists(shot)) std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(shot)) << output << server.Output();
+
+    std::istringstream measures(
+        RunCommand("convert " + shot + " -colorspace Gray -threshold 10% -format '%w %h %[fx:mean]' info:"));
+    int width = 0, height = 0;
+    double lit = 0;
+    measures >> width >> height >> lit;
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    const double window = 591.0 * 397.0 / (1024.0 * 768.0);
+    EXPECT_GT(lit, window * 0.85);
+    EXPECT_LT(lit, window * 1.15);
+}

@@ -162,7 +162,8 @@ void TProgramFolder::AddUsers(const std::string& nasAddress, const std::string& 
 
 void TProgramFolder::WriteSettings(const std::string& text) { std::ofstream(File("Radius.ini")) << text; }
 
-TServerProcess::TServerProcess(const TProgramFolder& folder) : outputPath_(folder.File("program.out")) {
+TServerProcess::TServerProcess(const TProgramFolder& folder, const std::string& platform)
+    : outputPath_(folder.File("program.out")) {
     const int output = open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (output < 0) throw std::runtime_error("cannot write " + outputPath_);
     pid_ = fork();
@@ -171,7 +172,7 @@ TServerProcess::TServerProcess(const TProgramFolder& folder) : outputPath_(folde
         dup2(output, 1);
         dup2(output, 2);
         if (chdir(folder.Path().c_str()) != 0) _exit(126);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
         setenv("QT_NO_GLIB", "1", 1);
         execl(folder.Program().c_str(), folder.Program().c_str(), static_cast<char*>(nullptr));
         _exit(127);

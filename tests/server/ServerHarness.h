@@ -60,10 +60,11 @@ private:
 };
 
 // The program running on a program folder, its standard output and error in
-// "program.out" of the folder. Killed with the object if it still runs.
+// "program.out" of the folder, on a Qt platform (QT_QPA_PLATFORM) that is
+// offscreen unless given. Killed with the object if it still runs.
 class TServerProcess {
 public:
-    explicit TServerProcess(const TProgramFolder& folder);
+    explicit TServerProcess(const TProgramFolder& folder, const std::string& platform = "offscreen");
     ~TServerProcess();
     TServerProcess(const TServerProcess&) = delete;
     TServerProcess& operator=(const TServerProcess&) = delete;
