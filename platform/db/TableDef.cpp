@@ -83,8 +83,9 @@ void CreateTableFileAt(const std::string& path, const TTableDef& def) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0) throw EDatabaseError("Cannot create table " + path + ": " + std::strerror(errno));
     close(fd);
-    // Pending rows left by an earlier table of this name are not this table's.
-    unlink((path + "-pending").c_str());
+    // Pending rows left by an earlier table of this name, in either of its
+    // two pending-rows files, are not this table's.
+    for (const char* pending : {"-pending", "-pending2"}) unlink((path + pending).c_str());
     sqlite3* handle = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::string failure;
