@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +222,43 @@ TEST_F(TUtilityTest, ARebuildWithTheReferenceStructureSalvagesTheRowsOffTheDamag
         if (requests[i] != requests[i - 1] + 1) ++gaps;
     EXPECT_EQ(gaps, 1u);
     EXPECT_GT(ResultRows("ErrInfo.DB"), 0);
+}
+
+// One page of rows overwritten, the first, one in the middle or the last (in
+// rowid order): every row on the other pages comes back, and the table is at
+// level 3 while any row can be read, at 4 when none can.
+TEST_F(TUtilityTest, ARebuildSalvagesEveryRowOffTheSoundPagesWhicheverPageIsDamaged) {
+    enum class Page { kFirst, kMiddle, kLast };
+    struct Case {
+        int rows;
+        Page page;
+    };
+    const Case cases[] = {{1, Page::kFirst},   {100, Page::kFirst},  {100, Page::kMiddle}, {100, Page::kLast},
+                          {3000, Page::kFirst}, {3000, Page::kMiddle}, {3000, Page::kLast}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, page " + std::to_string(static_cast<int>(c.page)));
+        fs::remove(table);
+        db::CreateTableFile(folder, LogTable());
+        Post(1, c.rows);
+        std::vector<std::vector<int64_t>> pages;   // the rowids of each leaf page, in rowid order
+        for (int page : tutilitytest::TreePages(table, "REQLOG", "leaf"))
+            pages.push_back(tutilitytest::RowIdsOnPage(table, page));
+        std::sort(pages.begin(), pages.end());
+        const size_t damaged = c.page == Page::kFirst ? 0 : c.page == Page::kLast ? pages.size() - 1 : pages.size() / 2;
+        std::vector<int> readable;
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (i != damaged)
+                for (int64_t rowId : pages[i]) readable.push_back(static_cast<int>(rowId));   // rowid = request here
+        std::sort(readable.begin(), readable.end());
+        ASSERT_EQ(pages.size() > 1, c.rows > 1);
+        for (int page : tutilitytest::TreePages(table, "REQLOG", "leaf"))
+            if (tutilitytest::RowIdsOnPage(table, page) == pages[damaged]) tutilitytest::OverwritePage(table, page);
+
+        EXPECT_EQ(VerifyTable(), readable.empty() ? tutility::kLevelNotATable : tutility::kLevelRowPages);
+        utility.SetAltStructName(reference);
+        utility.RebuildWithAltStruct();
+        EXPECT_EQ(Requests(), readable);
+    }
 }
 
 TEST_F(TUtilityTest, RowsTheReferenceStructureRefusesAreListedAsKeyViolations) {
