@@ -56,9 +56,12 @@ void TMgrForm::ReleaseLongTermLogs() {
     for (const auto& [shortTerm, longTerm] : LogTablePairs()) longTerm->ReleaseFile();
 }
 
+// Both listeners close whatever Running says: a failed restart of the RADIUS
+// listener on a new port leaves the XTACACS one listening with Running clear,
+// and its requests must not be answered while the tables are closed.
 void TMgrForm::PauseAuthentication() {
     ShowListenerStopped();
-    StopAuthButtonClick(this);
+    StopListening();
 }
 
 // ---- the integrity check

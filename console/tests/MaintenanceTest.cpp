@@ -302,6 +302,30 @@ TEST_F(MaintenanceTest, ADailyRunWhileTheOperatorStoppedAuthenticationLeavesItSt
     EXPECT_EQ(hour * 60 + minute, 2 * 60 + 27);
 }
 
+// A failed restart of the RADIUS listener on a new port leaves the XTACACS
+// listener open with Running clear: a pause closes it all the same, so that
+// no request is answered while the tables are checked.
+TEST_F(MaintenanceTest, APauseClosesBothListenersAlsoWhenOnlyTheXtacacsOneIsListening) {
+    ASSERT_TRUE(InOwnNetwork());
+    console::TMgrForm& window = Start();
+    ASSERT_TRUE(console::Running);
+    window.Sockets1->CancelListen();
+    console::Running = false;
+    bool xtacacsClosed = false;
+    window.VerifyDlg1->OnShow = [&](rtl::TObject*) {
+        const int fd = BindUdp(49);
+        xtacacsClosed = fd >= 0;
+        CloseUdp(fd);
+    };
+    window.VerifyDatabaseIntegrity1Click(&window);
+    EXPECT_TRUE(xtacacsClosed);
+    EXPECT_TRUE(HasLine("Integrity checks complete.  Data Verified!"));
+    EXPECT_FALSE(console::Running);
+    const int fd = BindUdp(49);
+    EXPECT_GE(fd, 0);
+    CloseUdp(fd);
+}
+
 TEST_F(MaintenanceTest, ADailyRunWithAFailingCheckStillEmptiesAndTransfersAndLeavesAuthenticationPaused) {
     ASSERT_TRUE(InOwnNetwork());
     AddRequests("db/logdb", 900, 900);
