@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "console/Statunit.h"
 #include "console/tests/ConsoleTest.h"
+#include "console/tests/DialogDriver.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/tutility/testing/Damage.h"
 #include "platform/vcl/Graphics.h"
@@ -300,6 +302,42 @@ TEST_F(MaintenanceTest, ADailyRunWhileTheOperatorStoppedAuthenticationLeavesItSt
     int hour = 0, minute = 0, second = 0, msec = 0;
     rtl::DecodeTime(rtl::Now(), hour, minute, second, msec);
     EXPECT_EQ(hour * 60 + minute, 2 * 60 + 27);
+}
+
+// The status page holds the request and attack logs through its own tables;
+// the daily run, fired while the page is open (as an attack alarm leaves it),
+// checks them as any other, resumes both listeners and leaves the page showing
+// the request log as the transfer left it.
+TEST_F(MaintenanceTest, TheDailyRunWithTheStatusPageOpenChecksCleanAndListensAgain) {
+    ASSERT_TRUE(InOwnNetwork());
+    AddRequests("db", 1, 30);
+    console::TMgrForm& window = Start();
+    ASSERT_TRUE(console::Running);
+    bool pageShownAgain = false;
+    int shownRequests = -1;
+    DialogDriver driver;
+    driver.Then([&] {
+        if (console::StatusFrm == nullptr || !console::StatusFrm->Modal()) return false;
+        console::TStatusFrm& page = *console::StatusFrm;
+        EXPECT_EQ(page.Table1->RecordCount(), 11);
+        FireAlarm(10);
+        rtl::UseSystemClock();
+        pageShownAgain = page.Table1->Active() && page.ATKTBL->Active();
+        if (page.Table1->Active()) shownRequests = page.Table1->RecordCount();
+        page.OKBtn->Click();
+        return true;
+    });
+    window.StatPage1Click(window.StatPage1);
+    win::ProcessMessages();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_FALSE(HasLineStartingWith("Table is in use"));
+    EXPECT_TRUE(HasLinesInOrder({"Integrity checks complete.  Data Verified!", "Authentication Active",
+                                 "Transferring Request Log to Long Term Request Log", "ReActivating Authentication"}));
+    EXPECT_TRUE(console::Running);
+    EXPECT_TRUE(BothListenersListening());
+    EXPECT_TRUE(pageShownAgain);
+    EXPECT_EQ(shownRequests, 0);
+    EXPECT_EQ(RowCount("db/logdb", "REQLOG.DB"), 30);
 }
 
 // A failed restart of the RADIUS listener on a new port leaves the XTACACS

@@ -196,10 +196,13 @@ void Copy(const std::string& from, const std::string& to) {
 
 TTUtility::TTUtility(rtl::TComponent* owner) : rtl::TComponent(owner) {}
 
+// Every operation reads the file through a connection of its own, so the
+// table objects of the process that hold it let go of it meanwhile.
 void TTUtility::SetTableName(const std::string& path) {
     tableName_ = path;
     tableInfo_ = {};
     verifiedLevel_ = kNotVerified;
+    db::TFileHoldersClosed holdersClosed({path});
     TCheckedFile file(path);
     tableInfo_ = InfoOf(file);
 }
@@ -208,25 +211,33 @@ void TTUtility::SetAltStructName(const std::string& path) {
     altStructName_ = path;
     altStructInfo_ = {};
     altStructLevel_ = kLevelNotATable;
+    db::TFileHoldersClosed holdersClosed({path});
     try {
         TCheckedFile file(path);
         altStructInfo_ = InfoOf(file);
         std::vector<std::string> findings;
         altStructLevel_ = LevelOf(file, findings, nullptr);
+    } catch (const ETableInUse&) {
+        throw ETUtilityError("The reference table " + path + " is in use by another program, so it cannot serve for: ");
     } catch (const ETUtilityError&) {
         // No table at all: level 4, and information that is not valid.
     }
 }
 
+// A file that another program holds is not damaged: that is an error, not a level.
 uint16_t TTUtility::Verify() {
     TUtilityDialog* dialog = Dialog(verifyDialog_);
     if (dialog) dialog->Start(tableName_);
     std::vector<std::string> findings;
     uint16_t level = kLevelNotATable;
     try {
+        db::TFileHoldersClosed holdersClosed({tableName_});
         if (dialog) dialog->Progress("Reading the table's structure", 5);
         TCheckedFile file(tableName_);
         level = LevelOf(file, findings, dialog);
+    } catch (const ETableInUse&) {
+        if (dialog) dialog->Finish();
+        throw;
     } catch (const ETUtilityError& error) {
         findings.push_back(error.Message() + tableName_);
     }
@@ -271,11 +282,13 @@ void TTUtility::Rebuild() {
         RebuildWithAltStruct();
         return;
     }
+    db::TFileHoldersClosed holdersClosed({tableName_});
     TFileStructure structure = TCheckedFile(tableName_).Structure();
     RebuildFrom(structure);
 }
 
 void TTUtility::RebuildWithAltStruct() {
+    db::TFileHoldersClosed holdersClosed({tableName_, altStructName_});
     TFileStructure structure = TCheckedFile(altStructName_).Structure();
     RebuildFrom(structure);
 }

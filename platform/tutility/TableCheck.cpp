@@ -82,7 +82,7 @@ void TCheckedFile::ReadStructure() {
             structure_.TableName = tables.Text(0);
         }
         if (tables.Result() == SQLITE_BUSY || tables.Result() == SQLITE_LOCKED)
-            throw ETUtilityError("Table is in use: ");
+            throw ETableInUse("Table is in use: ");
         if (tables.Failed()) throw ETUtilityError("File is not a table (" + tables.Problem() + "): ");
         if (structure_.TableName.empty()) throw ETUtilityError("File holds no table: ");
     }

@@ -22,6 +22,13 @@ public:
     using rtl::Exception::Exception;
 };
 
+// The file is held by another connection (another program, or a table
+// object of this one that was not closed).
+class ETableInUse : public ETUtilityError {
+public:
+    using ETUtilityError::ETUtilityError;
+};
+
 struct TColumnDecl {
     std::string Name;
     std::string DeclaredType;
