@@ -304,6 +304,21 @@ TEST_F(MaintenanceTest, ADailyRunWhileTheOperatorStoppedAuthenticationLeavesItSt
     EXPECT_EQ(hour * 60 + minute, 2 * 60 + 27);
 }
 
+// The tables hold secrets: a tree left with everyone's modes by an earlier
+// version is made private when the program starts, before it opens a table.
+TEST_F(MaintenanceTest, AStartMakesATreeMadeBeforeReadableByItsOwnerOnly) {
+    const auto everyonesFolder = static_cast<fs::perms>(0755), everyonesFile = static_cast<fs::perms>(0644);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder + "db"))
+        fs::permissions(entry.path(), entry.is_directory() ? everyonesFolder : everyonesFile);
+    fs::permissions(folder + "db", everyonesFolder);
+    Start();
+    for (const std::string& path : {DbPath(""), DbPath("errordb"), DbPath("logdb")})
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, fs::perms::owner_all) << path;
+    for (const std::string& path : {DbPath("NAS.DB"), DbPath("ATTUSEDB.DB"), DbPath("emptydb/NAS.DB")})
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write)
+            << path;
+}
+
 // The status page holds the request and attack logs through its own tables;
 // the daily run, fired while the page is open (as an attack alarm leaves it),
 // checks them as any other, resumes both listeners and leaves the page showing

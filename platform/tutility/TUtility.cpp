@@ -1,5 +1,6 @@
 #include "platform/tutility/TUtility.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -102,6 +103,10 @@ public:
     TNewTable(const std::string& path, const TFileStructure& structure) : path_(path), structure_(structure) {
         std::filesystem::remove(path);
         std::filesystem::remove(path + kWal);
+        // Made here, readable by its owner only, as every table file: it
+        // takes the table's place, and SQLite gives its log the file's mode.
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) close(fd);
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             Fail("making the new table");
         sqlite3_extended_result_codes(db_, 1);
@@ -186,9 +191,12 @@ std::vector<int> ColumnMap(const TFileStructure& target, const TFileStructure& s
     return map;
 }
 
+// The copy is readable by its owner only, as the table it copies.
 void Copy(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    if (!error) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
     if (error) throw ETUtilityError("Cannot keep a copy of the table as " + to + " (" + error.message() + "): ");
 }
 

@@ -261,6 +261,23 @@ TEST_F(TUtilityTest, ARebuildSalvagesEveryRowOffTheSoundPagesWhicheverPageIsDama
     }
 }
 
+// The rebuilt table, the copy of the damaged one and the check's results hold
+// the table's secrets: readable by their owner only, also over an earlier copy.
+TEST_F(TUtilityTest, TheRebuiltTableAndWhatTheCheckKeepsAreReadableByTheirOwnerOnly) {
+    const std::string backup = folder + "errordb/REQLOG.DB";
+    std::ofstream(backup) << "an earlier copy";
+    fs::permissions(backup, static_cast<fs::perms>(0644));
+    tutilitytest::OverwritePage(table, tutilitytest::TreePages(table, "REQLOG", "leaf")[3]);
+    ASSERT_EQ(VerifyTable(), tutility::kLevelRowPages);
+    utility.SetAltStructName(reference);
+    utility.RebuildWithAltStruct();
+    for (const std::string& path : {table, backup, folder + "errordb/ErrInfo.DB"}) {
+        ASSERT_TRUE(fs::exists(path)) << path;
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write)
+            << path;
+    }
+}
+
 TEST_F(TUtilityTest, RowsTheReferenceStructureRefusesAreListedAsKeyViolations) {
     // A reference keyed on the time alone: requests of the same minute collide.
     fs::remove(reference);
