@@ -332,8 +332,11 @@ void TTUtility::RebuildFrom(const TFileStructure& structure) {
                 }
             });
             target.Commit();
+            // Shown while the old file is still held here: from its close to
+            // the new file taking its place no message runs, so nothing of the
+            // process opens the old file in between and writes to it there.
+            if (dialog) dialog->Progress("Putting the new table in place", 90);
         }
-        if (dialog) dialog->Progress("Putting the new table in place", 90);
         // The old file's log was read with its rows; it must not be applied
         // to the new file.
         std::filesystem::remove(tableName_ + kWal);

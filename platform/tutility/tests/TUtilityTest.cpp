@@ -3,6 +3,7 @@
 #include "platform/tutility/TUtility.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -164,6 +165,32 @@ TEST_F(TUtilityTest, EachDamageIsFoundAtItsLevel) {
         EXPECT_EQ(VerifyTable(), c.level);
     }
     EXPECT_GE(ResultRows("ErrInfo.DB"), 6);
+}
+
+// A table that another program holds is in use, not damaged: naming it or
+// verifying it raises the error and finds no level; a reference held so is
+// said to be in use rather than corrupt.
+TEST_F(TUtilityTest, ATableHeldElsewhereIsInUseAndNeverFoundDamaged) {
+    for (const std::string& held : {table, reference}) {
+        SCOPED_TRACE(held);
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open(held.c_str(), &holder), SQLITE_OK);
+        sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        if (held == table) {
+            EXPECT_THROW(utility.SetTableName(table), tutility::ETableInUse);
+            EXPECT_THROW(utility.Verify(), tutility::ETableInUse);
+        } else {
+            try {
+                utility.SetAltStructName(reference);
+                ADD_FAILURE() << "the reference was read";
+            } catch (const tutility::ETUtilityError& error) {
+                EXPECT_NE(error.Message().find(reference + " is in use"), std::string::npos) << error.Message();
+            }
+        }
+        sqlite3_close(holder);
+    }
+    EXPECT_EQ(ResultRows("ErrInfo.DB"), 0);
 }
 
 TEST_F(TUtilityTest, AFileThatIsNoTableCannotBeNamed) {
