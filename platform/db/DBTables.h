@@ -311,8 +311,9 @@ private:
 // (its pending rows committed), and each reads the file anew afterwards.
 // When this goes, the objects that were open are opened again, a table on its
 // index and range and on its row when that row is still there (else on its
-// first row); one that cannot be opened stays closed. An object destroyed
-// meanwhile is forgotten; one opened meanwhile is left as it is.
+// first row); one that cannot be opened stays closed. A change not posted is
+// dropped, as a close drops it. An object destroyed meanwhile is forgotten;
+// one opened meanwhile is left as it is.
 class TFileHoldersClosed {
 public:
     explicit TFileHoldersClosed(const std::vector<std::string>& paths, const std::vector<const TDataSet*>& working = {});

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "platform/db/DBTables.h"
@@ -93,21 +94,27 @@ TFileHoldersClosed::TFileHoldersClosed(const std::vector<std::string>& paths,
     auto holds = [&keys](const auto& object) {
         return std::any_of(keys.begin(), keys.end(), [&](const std::string& key) { return object.HoldsFile(key); });
     };
-    // Copied: closing an object may run code that makes or ends others.
-    const std::vector<TDataSet*> objects = TableObjects();
-    for (TDataSet* object : objects) {
-        if (!StillThere(object) || std::find(working.begin(), working.end(), object) != working.end()) continue;
-        if (auto* table = dynamic_cast<TTable*>(object); table != nullptr && holds(*table)) {
-            const bool active = table->Active();
-            TTable::TPlace place = table->ReleaseFileKeepingPlace();
-            if (active) closed_.push_back({table, std::move(place)});
-        } else if (auto* query = dynamic_cast<TQuery*>(object); query != nullptr && holds(*query)) {
-            const bool active = query->Active();
-            query->ReleaseFile();
-            if (active) closed_.push_back({query, {}});
-        }
-    }
+    // Known from the first close on: closing an object may run code that
+    // makes or ends others (the list of objects is copied for that too).
     Closings().push_back(&closed_);
+    try {
+        const std::vector<TDataSet*> objects = TableObjects();
+        for (TDataSet* object : objects) {
+            if (!StillThere(object) || std::find(working.begin(), working.end(), object) != working.end()) continue;
+            if (auto* table = dynamic_cast<TTable*>(object); table != nullptr && holds(*table)) {
+                const bool active = table->Active();
+                TTable::TPlace place = table->ReleaseFileKeepingPlace();
+                if (active) closed_.push_back({table, std::move(place)});
+            } else if (auto* query = dynamic_cast<TQuery*>(object); query != nullptr && holds(*query)) {
+                const bool active = query->Active();
+                query->ReleaseFile();
+                if (active) closed_.push_back({query, {}});
+            }
+        }
+    } catch (...) {
+        Erase(Closings(), &closed_);
+        throw;
+    }
 }
 
 // Each is taken off the list before it opens: opening one may run code that
@@ -120,7 +127,7 @@ TFileHoldersClosed::~TFileHoldersClosed() {
             if (entry.Object->Active()) continue;
             if (auto* table = dynamic_cast<TTable*>(entry.Object)) table->OpenAt(entry.Place);
             else entry.Object->Open();
-        } catch (const EDatabaseError&) {
+        } catch (const std::exception&) {
             // The file cannot be opened as it stands now: the object stays closed.
         }
     }
