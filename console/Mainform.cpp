@@ -7,6 +7,7 @@
 #include "console/HourGlass.h"
 #include "console/Logonpas.h"
 #include "engine/LineText.h"
+#include "install/DbTree.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Instance.h"
@@ -316,6 +317,9 @@ void TMgrForm::FormCreate(rtl::TObject* /*Sender*/) {
     AddLogLine("Setting Number of File Handles: " + rtl::IntToStr(static_cast<int64_t>(win::SetHandleCount(100))));
     SetDatabaseFolder(*MainDatabase, AppDir + "db");
     SetDatabaseFolder(*LogDatabase, AppDir + "db\\logdb");
+    // The tables hold secrets: a tree made before they were kept private is
+    // made so before any of them opens.
+    for (const std::string& problem : install::KeepDbTreePrivate(AppDir)) AddLogLine(problem);
     engine::ClearAttDefs(AttDefList);
     engine::LoadAttDefs(AttDefList, *MAttTBL);
     GroupList = std::make_unique<engine::TGroups>(true);

@@ -56,9 +56,12 @@ void TMgrForm::ReleaseLongTermLogs() {
     for (const auto& [shortTerm, longTerm] : LogTablePairs()) longTerm->ReleaseFile();
 }
 
+// Both listeners close whatever Running says: a failed restart of the RADIUS
+// listener on a new port leaves the XTACACS one listening with Running clear,
+// and its requests must not be answered while the tables are closed.
 void TMgrForm::PauseAuthentication() {
     ShowListenerStopped();
-    StopAuthButtonClick(this);
+    StopListening();
 }
 
 // ---- the integrity check
@@ -76,14 +79,22 @@ bool TMgrForm::CheckDatabaseIntegrity() {
     TUtility1->SettProbTableName(DbDir + "errordb/ProbInfo.DB");
     AddLogLine("Performing Database Integrity Checks...");
     rtl::TStrings& files = FileListBox1->Items();
-    for (int i = 0; i < files.Count(); ++i) {
-        if (!CheckTableFile(DbDir, files[i])) Result = false;
-    }
-    try {
-        OpenTables();
-    } catch (const std::exception& error) {
-        AddLogLine(error.what());
-        Result = false;
+    {
+        // The other holders of the files in the process (the status page's
+        // tables, an editor's) let go of them until the check is over, and
+        // then show the tables as the check left them.
+        std::vector<std::string> paths;
+        for (int i = 0; i < files.Count(); ++i) paths.push_back(DbDir + files[i]);
+        db::TFileHoldersClosed holdersClosed(paths);
+        for (int i = 0; i < files.Count(); ++i) {
+            if (!CheckTableFile(DbDir, files[i])) Result = false;
+        }
+        try {
+            OpenTables();
+        } catch (const std::exception& error) {
+            AddLogLine(error.what());
+            Result = false;
+        }
     }
     SetCaption("Ostrel RADIUS Server");
     if (Result) {

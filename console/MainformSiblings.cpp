@@ -151,8 +151,7 @@ void TMgrForm::LogFile1Click(rtl::TObject* /*Sender*/) {
                         "It is recommended that Authentication be paused while\n\r"
                         "viewing the logs on busy networks, Pause Authentication?",
                         "RADIUS Server", win::MB_YESNO) == win::IDYES) {
-        StopAuthButton->SetDown(true);
-        StopAuthButtonClick(StopAuthButton);
+        PauseAuthentication();
         paused = true;
     }
     {
@@ -163,10 +162,7 @@ void TMgrForm::LogFile1Click(rtl::TObject* /*Sender*/) {
         if (auto* showLogForm = library.Export<TShowLogFormProc>("ShowLogForm"))
             showLogForm(Handle(), exePath.c_str(), dbPath.c_str());
     }
-    if (paused) {
-        GoAuthButton->SetDown(true);
-        GoAuthButtonClick(GoAuthButton);
-    }
+    if (paused) PressGoAuthButton();
 }
 
 void TMgrForm::UserDatabase1Click(rtl::TObject* /*Sender*/) {

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "install/Tables.h"
 #include "platform/db/DBTables.h"
@@ -15,8 +17,14 @@ namespace install {
 
 namespace {
 
+namespace fs = std::filesystem;
+
+constexpr mode_t kFolderMode = 0700;
+constexpr fs::perms kFolderPerms = fs::perms::owner_all;
+constexpr fs::perms kFilePerms = fs::perms::owner_read | fs::perms::owner_write;
+
 void MakeFolder(const std::string& path) {
-    if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return;
+    if (mkdir(path.c_str(), kFolderMode) == 0 || errno == EEXIST) return;
     try {
         rtl::RaiseOpenError(errno, path);
     } catch (rtl::EInOutError& error) {
@@ -96,6 +104,29 @@ std::vector<std::string> MakeDbTree(const std::string& programFolder) {
     MakeTables(dbFolder + "emptydb/", WorkingTables(), false, made);
     MakeTables(dbFolder + "logdb/", LongTermLogTables(), false, made);
     return made;
+}
+
+std::vector<std::string> KeepDbTreePrivate(const std::string& programFolder) {
+    const fs::path dbFolder = fs::path(rtl::IncludeTrailingPathDelimiter(programFolder) + "db");
+    std::vector<std::string> problems;
+    auto keepPrivate = [&problems](const fs::path& path, fs::perms perms) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(path, error);
+        if (error || (status.permissions() & fs::perms::mask) == perms) return;
+        fs::permissions(path, perms, fs::perm_options::replace, error);
+        if (error) problems.push_back("Cannot make " + path.string() + " readable by its owner only: " + error.message());
+    };
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(dbFolder, error))) return problems;
+    keepPrivate(dbFolder, kFolderPerms);
+    for (fs::recursive_directory_iterator entry(dbFolder, error), end; !error && entry != end; entry.increment(error)) {
+        const fs::file_status status = entry->symlink_status(error);
+        if (error) break;
+        if (fs::is_directory(status)) keepPrivate(entry->path(), kFolderPerms);
+        else if (fs::is_regular_file(status)) keepPrivate(entry->path(), kFilePerms);
+    }
+    if (error) problems.push_back("Cannot read the folder " + dbFolder.string() + ": " + error.message());
+    return problems;
 }
 
 }  // namespace install

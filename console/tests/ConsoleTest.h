@@ -104,6 +104,18 @@ protected:
         return true;
     }
 
+    // True when the window's two listeners hold their ports.
+    bool BothListenersListening() {
+        for (const std::string& port : {form->Sockets1->Port(), form->Sockets2->Port()}) {
+            const int fd = BindUdp(static_cast<uint16_t>(std::stoi(port)));
+            if (fd >= 0) {
+                CloseUdp(fd);
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Rows put into a table of the folder ("db" or "db/logdb") before the
     // window starts; values as the data layer stores them.
     using Row = std::vector<std::pair<std::string, db::TValue>>;

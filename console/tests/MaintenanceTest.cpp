@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "console/Statunit.h"
 #include "console/tests/ConsoleTest.h"
+#include "console/tests/DialogDriver.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/tutility/testing/Damage.h"
 #include "platform/vcl/Graphics.h"
@@ -300,6 +302,81 @@ TEST_F(MaintenanceTest, ADailyRunWhileTheOperatorStoppedAuthenticationLeavesItSt
     int hour = 0, minute = 0, second = 0, msec = 0;
     rtl::DecodeTime(rtl::Now(), hour, minute, second, msec);
     EXPECT_EQ(hour * 60 + minute, 2 * 60 + 27);
+}
+
+// The tables hold secrets: a tree left with everyone's modes by an earlier
+// version is made private when the program starts, before it opens a table.
+TEST_F(MaintenanceTest, AStartMakesATreeMadeBeforeReadableByItsOwnerOnly) {
+    const auto everyonesFolder = static_cast<fs::perms>(0755), everyonesFile = static_cast<fs::perms>(0644);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder + "db"))
+        fs::permissions(entry.path(), entry.is_directory() ? everyonesFolder : everyonesFile);
+    fs::permissions(folder + "db", everyonesFolder);
+    Start();
+    for (const std::string& path : {DbPath(""), DbPath("errordb"), DbPath("logdb")})
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, fs::perms::owner_all) << path;
+    for (const std::string& path : {DbPath("NAS.DB"), DbPath("ATTUSEDB.DB"), DbPath("emptydb/NAS.DB")})
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write)
+            << path;
+}
+
+// The status page holds the request and attack logs through its own tables;
+// the daily run, fired while the page is open (as an attack alarm leaves it),
+// checks them as any other, resumes both listeners and leaves the page showing
+// the request log as the transfer left it.
+TEST_F(MaintenanceTest, TheDailyRunWithTheStatusPageOpenChecksCleanAndListensAgain) {
+    ASSERT_TRUE(InOwnNetwork());
+    AddRequests("db", 1, 30);
+    console::TMgrForm& window = Start();
+    ASSERT_TRUE(console::Running);
+    bool pageShownAgain = false;
+    int shownRequests = -1;
+    DialogDriver driver;
+    driver.Then([&] {
+        if (console::StatusFrm == nullptr || !console::StatusFrm->Modal()) return false;
+        console::TStatusFrm& page = *console::StatusFrm;
+        EXPECT_EQ(page.Table1->RecordCount(), 11);
+        FireAlarm(10);
+        rtl::UseSystemClock();
+        pageShownAgain = page.Table1->Active() && page.ATKTBL->Active();
+        if (page.Table1->Active()) shownRequests = page.Table1->RecordCount();
+        page.OKBtn->Click();
+        return true;
+    });
+    window.StatPage1Click(window.StatPage1);
+    win::ProcessMessages();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_FALSE(HasLineStartingWith("Table is in use"));
+    EXPECT_TRUE(HasLinesInOrder({"Integrity checks complete.  Data Verified!", "Authentication Active",
+                                 "Transferring Request Log to Long Term Request Log", "ReActivating Authentication"}));
+    EXPECT_TRUE(console::Running);
+    EXPECT_TRUE(BothListenersListening());
+    EXPECT_TRUE(pageShownAgain);
+    EXPECT_EQ(shownRequests, 0);
+    EXPECT_EQ(RowCount("db/logdb", "REQLOG.DB"), 30);
+}
+
+// A failed restart of the RADIUS listener on a new port leaves the XTACACS
+// listener open with Running clear: a pause closes it all the same, so that
+// no request is answered while the tables are checked.
+TEST_F(MaintenanceTest, APauseClosesBothListenersAlsoWhenOnlyTheXtacacsOneIsListening) {
+    ASSERT_TRUE(InOwnNetwork());
+    console::TMgrForm& window = Start();
+    ASSERT_TRUE(console::Running);
+    window.Sockets1->CancelListen();
+    console::Running = false;
+    bool xtacacsClosed = false;
+    window.VerifyDlg1->OnShow = [&](rtl::TObject*) {
+        const int fd = BindUdp(49);
+        xtacacsClosed = fd >= 0;
+        CloseUdp(fd);
+    };
+    window.VerifyDatabaseIntegrity1Click(&window);
+    EXPECT_TRUE(xtacacsClosed);
+    EXPECT_TRUE(HasLine("Integrity checks complete.  Data Verified!"));
+    EXPECT_FALSE(console::Running);
+    const int fd = BindUdp(49);
+    EXPECT_GE(fd, 0);
+    CloseUdp(fd);
 }
 
 TEST_F(MaintenanceTest, ADailyRunWithAFailingCheckStillEmptiesAndTransfersAndLeavesAuthenticationPaused) {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
 #include "install/DbTree.h"
 #include "install/Tables.h"
 #include "platform/db/DBTables.h"
+#include "platform/rtl/DateTime.h"
 
 namespace install {
 namespace {
@@ -76,6 +78,55 @@ TEST_F(DbTreeTest, NeverOverwritesAFileThatIsThere) {
     Open(users, "db/", "LOGONAME.DB");
     EXPECT_TRUE(users.FindKey({"alice"}));
     EXPECT_TRUE(MakeDbTree(program_).empty());
+}
+
+// The entries of the db/ tree whose mode is not 0700 for a folder, 0600 for a file.
+std::vector<std::string> NotPrivate(const std::string& dbFolder) {
+    std::vector<std::string> found;
+    auto check = [&found](const fs::path& path, fs::perms perms) {
+        if ((fs::symlink_status(path).permissions() & fs::perms::mask) != perms) found.push_back(path.string());
+    };
+    check(dbFolder, fs::perms::owner_all);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dbFolder)) {
+        if (entry.is_symlink()) continue;
+        check(entry.path(), entry.is_directory() ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+    }
+    return found;
+}
+
+// The tables hold secrets: a new tree, the files a log table keeps beside it
+// while open, and a tree made before with the modes of everyone's files.
+TEST_F(DbTreeTest, TheTreeIsReadableByItsOwnerOnlyAlsoATreeMadeBefore) {
+    MakeDbTree(program_);
+    const std::string dbFolder = program_ + "db";
+    {
+        db::TTable requests(nullptr);
+        Open(requests, "db/", "REQLOG.DB");
+        requests.Append();
+        requests.FieldByName("RequestID").SetAsInteger(1);
+        requests.FieldByName("Time").SetAsDateTime(rtl::Now());
+        requests.Post();
+        db::TTable users(nullptr);
+        Open(users, "db/", "LOGONAME.DB");
+        users.Append();
+        users.FieldByName("LOGONNAME").SetAsString("alice");
+        users.Post();
+        ASSERT_TRUE(fs::exists(dbFolder + "/REQLOG.DB-pending"));
+        ASSERT_TRUE(fs::exists(dbFolder + "/LOGONAME.DB-wal"));
+        EXPECT_EQ(NotPrivate(dbFolder), std::vector<std::string>{});
+    }
+    const std::string outside = program_ + "outside.txt";
+    std::ofstream(outside) << "not the tree's";
+    const auto everyonesFolder = static_cast<fs::perms>(0755), everyonesFile = static_cast<fs::perms>(0644);
+    fs::permissions(outside, everyonesFile);
+    fs::create_symlink(outside, dbFolder + "/errordb/link.txt");
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dbFolder))
+        if (!entry.is_symlink()) fs::permissions(entry.path(), entry.is_directory() ? everyonesFolder : everyonesFile);
+    fs::permissions(dbFolder, everyonesFolder);
+    ASSERT_FALSE(NotPrivate(dbFolder).empty());
+    EXPECT_TRUE(KeepDbTreePrivate(program_).empty());
+    EXPECT_EQ(NotPrivate(dbFolder), std::vector<std::string>{});
+    EXPECT_EQ(fs::status(outside).permissions() & fs::perms::others_read, fs::perms::others_read);
 }
 
 TEST_F(DbTreeTest, AMissingProgramFolderIsNamed) {

@@ -59,6 +59,7 @@ void TBatchMove::Execute() {
     if (&from == &to) throw EDatabaseError("A batch move cannot move " + to.FileName() + " onto itself");
     if (source_->Active()) source_->EndPendingChange();
     if (destination_->Active()) destination_->EndPendingChange();
+    TFileHoldersClosed holdersClosed({from.Path(), to.Path()}, {source_, destination_});
 
     // Source columns by destination column; -1 where the source has none.
     const auto& columns = to.Columns();

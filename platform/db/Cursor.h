@@ -36,6 +36,8 @@ public:
     // Both ends included; an empty bound does not limit its side.
     void SetRange(std::vector<TValue> start, std::vector<TValue> end);
     void ClearRange();
+    const std::vector<TValue>& RangeStart() const { return rangeStart_; }
+    const std::vector<TValue>& RangeEnd() const { return rangeEnd_; }
 
     bool First(Row& row);
     bool Last(Row& row);

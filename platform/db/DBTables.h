@@ -24,6 +24,7 @@ namespace db {
 class TableFile;
 class TableCursor;
 struct Row;
+class TFileHoldersClosed;
 
 // A named folder of table files. A table or query whose DatabaseName equals a
 // connected database's name uses its folder; any other DatabaseName is taken
@@ -131,7 +132,8 @@ public:
     // move in any case; rows that another process wrote, once the rows read
     // ahead are used up, or after Refresh.
     void Refresh();
-    // Deletes every row of the table.
+    // Deletes every row of the table. The other table objects on its file
+    // are closed meanwhile and open again on the empty table (TFileHoldersClosed).
     void EmptyTable();
 
     // Closes the table and lets go of its file. The file itself, and with it
@@ -164,6 +166,17 @@ protected:
 private:
     friend class TBatchMove;
     friend class TableCursor;
+    friend class TFileHoldersClosed;
+
+    // Where an open table stood when its file was let go of for a while.
+    struct TPlace {
+        bool HasRow = false;
+        int64_t RowId = 0;
+        std::vector<TValue> RangeStart, RangeEnd;
+    };
+    bool HoldsFile(const std::string& path) const;
+    TPlace ReleaseFileKeepingPlace();
+    void OpenAt(const TPlace& place);
 
     void CheckBrowse(const char* operation) const;
     void CheckInactive(const char* operation) const;
@@ -271,7 +284,11 @@ protected:
     void DoClose() override;
 
 private:
+    friend class TFileHoldersClosed;
+
     struct Prepared;
+    bool HoldsFile(const std::string& path) const;
+    void ReleaseFile();
     std::string Text() const;
     void Prepare();
     void ShowResultRow(size_t index);
@@ -285,6 +302,39 @@ private:
     std::vector<std::vector<TValue>> result_;
     size_t position_ = 0;
     int rowsAffected_ = 0;
+};
+
+// Closes every table object of the process (tables and queries) that holds
+// the table file at one of `paths`, those in `working` aside, so that the
+// file can be checked, copied, emptied, filled or replaced while this lives:
+// the objects let go of the file, its connection closes with the last of them
+// (its pending rows committed), and each reads the file anew afterwards.
+// When this goes, the objects that were open are opened again, a table on its
+// index and range and on its row when that row is still there (else on its
+// first row); one that cannot be opened stays closed. A change not posted is
+// dropped, as a close drops it. An object destroyed meanwhile is forgotten;
+// one opened meanwhile is left as it is.
+class TFileHoldersClosed {
+public:
+    explicit TFileHoldersClosed(const std::vector<std::string>& paths, const std::vector<const TDataSet*>& working = {});
+    ~TFileHoldersClosed();
+    TFileHoldersClosed(const TFileHoldersClosed&) = delete;
+    TFileHoldersClosed& operator=(const TFileHoldersClosed&) = delete;
+
+private:
+    friend class TTable;
+    friend class TQuery;
+    // Every table object of the process is known from its making to its end.
+    static void Register(TDataSet* object);
+    static void Forget(TDataSet* object);
+
+    struct TClosed {
+        TDataSet* Object;
+        TTable::TPlace Place;
+    };
+    // The lists of the closings in force, which an object's end reaches.
+    static std::vector<std::vector<TClosed>*>& Closings();
+    std::vector<TClosed> closed_;
 };
 
 enum TBatchMode { batAppend, batUpdate, batAppendUpdate, batDelete, batCopy };
@@ -304,6 +354,8 @@ public:
     TBatchMode Mode() const { return mode_; }
     void SetMode(TBatchMode mode) { mode_ = mode; }
 
+    // The other table objects on either file are closed meanwhile and open
+    // again on the tables as the move left them (TFileHoldersClosed).
     void Execute();
     int MovedCount() const { return movedCount_; }
 

@@ -184,7 +184,7 @@ PendingFileContents PendingRowsFile::Read() const {
 
 bool PendingRowsFile::MapNew() {
     if (area_ != nullptr) return true;
-    int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     // The blocks are reserved now: a full disk must fail here, not when a row
     // is written into the mapping.

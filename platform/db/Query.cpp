@@ -48,8 +48,16 @@ std::vector<std::pair<std::string, std::string>> TableFilesOf(const std::string&
 
 }  // namespace
 
-TQuery::TQuery(rtl::TComponent* owner) : TDataSet(owner) {}
-TQuery::~TQuery() = default;
+TQuery::TQuery(rtl::TComponent* owner) : TDataSet(owner) { TFileHoldersClosed::Register(this); }
+TQuery::~TQuery() { TFileHoldersClosed::Forget(this); }
+
+bool TQuery::HoldsFile(const std::string& path) const { return file_ && file_->Path() == path; }
+
+// The statement is prepared again, on the file as it is then, at the next open.
+void TQuery::ReleaseFile() {
+    Close();
+    file_.reset();
+}
 
 void TQuery::SetDatabaseName(const std::string& name) {
     if (Active()) throw EDatabaseError("Cannot change the database of an open query");

@@ -31,9 +31,12 @@ const TValue& NullValue() {
 }  // namespace
 
 TTable::TTable(rtl::TComponent* owner)
-    : TDataSet(owner), current_(std::make_unique<Row>()), scratch_(std::make_unique<Row>()) {}
+    : TDataSet(owner), current_(std::make_unique<Row>()), scratch_(std::make_unique<Row>()) {
+    TFileHoldersClosed::Register(this);
+}
 
 TTable::~TTable() {
+    TFileHoldersClosed::Forget(this);
     if (masterSource_ != nullptr) masterSource_->RemoveDetail(this);
 }
 
@@ -119,6 +122,34 @@ void TTable::ReleaseFile() {
     file_.reset();
     fieldsFile_ = nullptr;
     insertStatement_ = updateStatement_ = deleteStatement_ = nullptr;
+}
+
+bool TTable::HoldsFile(const std::string& path) const { return file_ && file_->Path() == path; }
+
+TTable::TPlace TTable::ReleaseFileKeepingPlace() {
+    TPlace place;
+    if (Active()) {
+        SettleRow();
+        place.HasRow = hasRow_;
+        place.RowId = current_->RowId;
+        place.RangeStart = cursor_->RangeStart();
+        place.RangeEnd = cursor_->RangeEnd();
+    }
+    ReleaseFile();
+    return place;
+}
+
+void TTable::OpenAt(const TPlace& place) {
+    Open();
+    if (place.RangeStart.empty() && place.RangeEnd.empty() && !place.HasRow) return;
+    if (!place.RangeStart.empty() || !place.RangeEnd.empty()) cursor_->SetRange(place.RangeStart, place.RangeEnd);
+    if (place.HasRow && cursor_->Reread(place.RowId, *scratch_)) {
+        StandOn(true);
+    } else {
+        StandOn(cursor_->First(*scratch_));
+        bof_ = true;
+    }
+    DataChanged();
 }
 
 void TTable::OpenCursor() {
@@ -689,6 +720,7 @@ void TTable::EmptyTable() {
         EndPendingChange();
     }
     TableFile& file = File();
+    TFileHoldersClosed holdersClosed({file.Path()}, {this});
     file.Execute("DELETE FROM " + file.QuotedTable());
     if (Active()) {
         StandOn(false);

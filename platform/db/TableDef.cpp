@@ -79,12 +79,15 @@ void CreateTableFile(const std::string& folder, const TTableDef& def) {
 
 void CreateTableFileAt(const std::string& path, const TTableDef& def) {
     std::vector<std::string> statements = DefinitionStatements(def);
-    // Made exclusively, so that a file that appeared meanwhile is never overwritten.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    // Made exclusively, so that a file that appeared meanwhile is never
+    // overwritten, and readable by its owner only: tables hold secrets, and
+    // SQLite gives the file's log the file's mode.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0) throw EDatabaseError("Cannot create table " + path + ": " + std::strerror(errno));
     close(fd);
-    // Pending rows left by an earlier table of this name are not this table's.
-    unlink((path + "-pending").c_str());
+    // Pending rows left by an earlier table of this name, in either of its
+    // two pending-rows files, are not this table's.
+    for (const char* pending : {"-pending", "-pending2"}) unlink((path + pending).c_str());
     sqlite3* handle = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::string failure;

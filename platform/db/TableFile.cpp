@@ -193,6 +193,8 @@ std::string TableFile::Locate(const std::string& folder, const std::string& file
     throw EDatabaseError("Table does not exist: " + dir + fileName);
 }
 
+std::string TableFile::KeyOf(const std::string& path) { return AbsolutePath(path); }
+
 std::shared_ptr<TableFile> TableFile::Open(const std::string& path) {
     std::string key = AbsolutePath(path);
     auto& files = OpenFiles();

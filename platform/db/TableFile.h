@@ -83,6 +83,9 @@ public:
     // Finds `fileName` in `folder` case-insensitively; raises EDatabaseError
     // "Table does not exist: <folder>/<fileName>" when it is not there.
     static std::string Locate(const std::string& folder, const std::string& fileName);
+    // The path under which the file of `path` is known once open: its
+    // absolute path, links resolved (Path()).
+    static std::string KeyOf(const std::string& path);
 
     ~TableFile();
     TableFile(const TableFile&) = delete;

@@ -1,5 +1,6 @@
 #include "platform/tutility/TUtility.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -102,6 +103,10 @@ public:
     TNewTable(const std::string& path, const TFileStructure& structure) : path_(path), structure_(structure) {
         std::filesystem::remove(path);
         std::filesystem::remove(path + kWal);
+        // Made here, readable by its owner only, as every table file: it
+        // takes the table's place, and SQLite gives its log the file's mode.
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) close(fd);
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             Fail("making the new table");
         sqlite3_extended_result_codes(db_, 1);
@@ -186,9 +191,12 @@ std::vector<int> ColumnMap(const TFileStructure& target, const TFileStructure& s
     return map;
 }
 
+// The copy is readable by its owner only, as the table it copies.
 void Copy(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    if (!error) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
     if (error) throw ETUtilityError("Cannot keep a copy of the table as " + to + " (" + error.message() + "): ");
 }
 
@@ -196,10 +204,13 @@ void Copy(const std::string& from, const std::string& to) {
 
 TTUtility::TTUtility(rtl::TComponent* owner) : rtl::TComponent(owner) {}
 
+// Every operation reads the file through a connection of its own, so the
+// table objects of the process that hold it let go of it meanwhile.
 void TTUtility::SetTableName(const std::string& path) {
     tableName_ = path;
     tableInfo_ = {};
     verifiedLevel_ = kNotVerified;
+    db::TFileHoldersClosed holdersClosed({path});
     TCheckedFile file(path);
     tableInfo_ = InfoOf(file);
 }
@@ -208,25 +219,33 @@ void TTUtility::SetAltStructName(const std::string& path) {
     altStructName_ = path;
     altStructInfo_ = {};
     altStructLevel_ = kLevelNotATable;
+    db::TFileHoldersClosed holdersClosed({path});
     try {
         TCheckedFile file(path);
         altStructInfo_ = InfoOf(file);
         std::vector<std::string> findings;
         altStructLevel_ = LevelOf(file, findings, nullptr);
+    } catch (const ETableInUse&) {
+        throw ETUtilityError("The reference table " + path + " is in use by another program, so it cannot serve for: ");
     } catch (const ETUtilityError&) {
         // No table at all: level 4, and information that is not valid.
     }
 }
 
+// A file that another program holds is not damaged: that is an error, not a level.
 uint16_t TTUtility::Verify() {
     TUtilityDialog* dialog = Dialog(verifyDialog_);
     if (dialog) dialog->Start(tableName_);
     std::vector<std::string> findings;
     uint16_t level = kLevelNotATable;
     try {
+        db::TFileHoldersClosed holdersClosed({tableName_});
         if (dialog) dialog->Progress("Reading the table's structure", 5);
         TCheckedFile file(tableName_);
         level = LevelOf(file, findings, dialog);
+    } catch (const ETableInUse&) {
+        if (dialog) dialog->Finish();
+        throw;
     } catch (const ETUtilityError& error) {
         findings.push_back(error.Message() + tableName_);
     }
@@ -271,11 +290,13 @@ void TTUtility::Rebuild() {
         RebuildWithAltStruct();
         return;
     }
+    db::TFileHoldersClosed holdersClosed({tableName_});
     TFileStructure structure = TCheckedFile(tableName_).Structure();
     RebuildFrom(structure);
 }
 
 void TTUtility::RebuildWithAltStruct() {
+    db::TFileHoldersClosed holdersClosed({tableName_, altStructName_});
     TFileStructure structure = TCheckedFile(altStructName_).Structure();
     RebuildFrom(structure);
 }
@@ -311,8 +332,11 @@ void TTUtility::RebuildFrom(const TFileStructure& structure) {
                 }
             });
             target.Commit();
+            // Shown while the old file is still held here: from its close to
+            // the new file taking its place no message runs, so nothing of the
+            // process opens the old file in between and writes to it there.
+            if (dialog) dialog->Progress("Putting the new table in place", 90);
         }
-        if (dialog) dialog->Progress("Putting the new table in place", 90);
         // The old file's log was read with its rows; it must not be applied
         // to the new file.
         std::filesystem::remove(tableName_ + kWal);

@@ -101,7 +101,10 @@ public:
     uint16_t AltStructLevel() const { return altStructLevel_; }
 
     // Verifies the table named in TableName; answers its level and writes what
-    // it found into the errors table.
+    // it found into the errors table. A table that another program holds is
+    // not damaged: that raises ETableInUse. Naming a table, naming a reference,
+    // verifying and rebuilding each closes the table objects of the process
+    // on its files while it works (db::TFileHoldersClosed).
     uint16_t Verify();
     // Rebuilds the table named in TableName with its own structure, or with
     // the structure of the table named in AltStructName. The damaged file is

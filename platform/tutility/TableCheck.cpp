@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -81,7 +82,7 @@ void TCheckedFile::ReadStructure() {
             structure_.TableName = tables.Text(0);
         }
         if (tables.Result() == SQLITE_BUSY || tables.Result() == SQLITE_LOCKED)
-            throw ETUtilityError("Table is in use: ");
+            throw ETableInUse("Table is in use: ");
         if (tables.Failed()) throw ETUtilityError("File is not a table (" + tables.Problem() + "): ");
         if (structure_.TableName.empty()) throw ETUtilityError("File holds no table: ");
     }
@@ -161,37 +162,51 @@ bool TCheckedFile::IndexReadable(const std::string& index, const std::vector<std
     return false;
 }
 
-bool TCheckedFile::Reachable(int64_t after, int64_t& next, bool& found) {
+bool TCheckedFile::Reachable(int64_t from, int64_t& next, bool& found) {
     TStatement seek(db_, "SELECT rowid FROM " + QuoteName(structure_.TableName) +
-                             " NOT INDEXED WHERE rowid > ?1 ORDER BY rowid LIMIT 1");
-    seek.BindInt(1, after);
+                             " NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid LIMIT 1");
+    seek.BindInt(1, from);
     found = seek.Step();
     if (found) next = seek.Int(0);
     return !seek.Failed();
 }
 
+namespace {
+
+constexpr int64_t kFirstRowId = std::numeric_limits<int64_t>::min();
+constexpr int64_t kLastRowId = std::numeric_limits<int64_t>::max();
+
+// Distances between rowids are counted unsigned: the rowids span 2^64 - 1,
+// more than a signed difference holds.
+uint64_t Distance(int64_t from, int64_t to) { return static_cast<uint64_t>(to) - static_cast<uint64_t>(from); }
+int64_t RowIdAt(int64_t from, uint64_t distance) { return static_cast<int64_t>(static_cast<uint64_t>(from) + distance); }
+
+}  // namespace
+
 // A seek that goes through a damaged page fails; one for a rowid past the
 // damaged page's last row goes round it. So the first rowid to go on from is
 // found by doubling the distance until a seek succeeds, then halving back to
 // the lowest one that does.
-bool TCheckedFile::FindReadableAfter(int64_t failed, int64_t& from) {
-    constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
-    int64_t next = 0;
-    bool found = false;
-    int64_t low = failed;   // a seek after it fails
-    int64_t high = failed;
-    for (int64_t distance = 1;; distance = distance > kLast / 2 ? kLast : distance * 2) {
-        high = distance >= kLast - failed ? kLast : failed + distance;
-        if (Reachable(high, next, found)) break;
+bool TCheckedFile::FindReadableFrom(int64_t failed, int64_t& from) {
+    const uint64_t room = Distance(failed, kLastRowId);
+    uint64_t low = 0;   // a seek from here fails
+    uint64_t high = 0;
+    for (uint64_t distance = 1;; distance = distance > room / 2 ? room : distance * 2) {
+        if (low == room) return false;
+        high = std::min(distance, room);
+        int64_t next = 0;
+        bool found = false;
+        if (Reachable(RowIdAt(failed, high), next, found)) break;
         low = high;
-        if (high == kLast) return false;
     }
     while (high - low > 1) {
-        int64_t middle = low + (high - low) / 2;
-        if (Reachable(middle, next, found)) high = middle;
+        const uint64_t middle = low + (high - low) / 2;
+        int64_t next = 0;
+        bool found = false;
+        if (Reachable(RowIdAt(failed, middle), next, found)) high = middle;
         else low = middle;
     }
-    from = high;
+    from = RowIdAt(failed, high);
     return true;
 }
 
@@ -199,30 +214,32 @@ TSalvageResult TCheckedFile::Salvage(const std::function<void(int64_t rowId, con
     std::string list = "rowid";
     for (const TColumnDecl& column : structure_.Columns) list += ", " + QuoteName(column.Name);
     const std::string sql = "SELECT " + list + " FROM " + QuoteName(structure_.TableName) +
-                            " NOT INDEXED WHERE rowid > ?1 ORDER BY rowid";
+                            " NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid";
     TSalvageResult result;
-    int64_t after = std::numeric_limits<int64_t>::min();
+    int64_t from = kFirstRowId;   // the rows still to read are those from this rowid on
     TRowValues values(structure_.Columns.size());
     for (;;) {
         TStatement rows(db_, sql);
-        rows.BindInt(1, after);
+        rows.BindInt(1, from);
         while (rows.Step()) {
-            after = rows.Int(0);
+            const int64_t rowId = rows.Int(0);
             for (size_t i = 0; i < values.size(); ++i) values[i] = rows.Value(static_cast<int>(i) + 1);
-            take(after, values);
+            take(rowId, values);
             ++result.Rows;
+            if (rowId == kLastRowId) return result;
+            from = rowId + 1;
         }
         if (!rows.Failed()) return result;
         if (!result.Damaged) result.FirstProblem = rows.Problem();
         result.Damaged = true;
         int64_t next = 0;
         bool found = false;
-        if (Reachable(after, next, found)) {
+        if (Reachable(from, next, found)) {
             // The next row's cell is readable but not its values (an overflow
             // page of it is damaged): that one row is lost.
-            if (!found) return result;
-            after = next;
-        } else if (!FindReadableAfter(after, after)) {
+            if (!found || next == kLastRowId) return result;
+            from = next + 1;
+        } else if (!FindReadableFrom(from, from)) {
             return result;
         }
     }

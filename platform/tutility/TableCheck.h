@@ -22,6 +22,13 @@ public:
     using rtl::Exception::Exception;
 };
 
+// The file is held by another connection (another program, or a table
+// object of this one that was not closed).
+class ETableInUse : public ETUtilityError {
+public:
+    using ETUtilityError::ETUtilityError;
+};
+
 struct TColumnDecl {
     std::string Name;
     std::string DeclaredType;
@@ -76,12 +83,13 @@ public:
 
 private:
     void ReadStructure();
-    // True when a seek for the first row after `after` reads without error;
-    // `next` is then that row's rowid, or false when there is none.
-    bool Reachable(int64_t after, int64_t& next, bool& found);
-    // The lowest rowid after `failed` from which reading can go on; false when
-    // no later part of the table can be reached.
-    bool FindReadableAfter(int64_t failed, int64_t& from);
+    // True when a seek for the first row from rowid `from` on reads without
+    // error; `found` tells whether there is one, and `next` is its rowid.
+    bool Reachable(int64_t from, int64_t& next, bool& found);
+    // The lowest rowid after `failed` from which a seek reads without error
+    // (the first row on a page that can be read, when it has one); false
+    // when no later part of the table can be reached.
+    bool FindReadableFrom(int64_t failed, int64_t& from);
 
     std::string path_;
     sqlite3* db_ = nullptr;

@@ -9,6 +9,7 @@
 
 #include "console/tests/ConsoleTest.h"
 #include "engine/testing/RadiusPacket.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/ProgramFolder.h"
 
 namespace {
@@ -300,6 +301,42 @@ TEST_F(SiblingCommandsTest, TheBuiltLibrariesLoadIntoTheProgramWithTheirExports)
         for (const std::string& exportName : exports) EXPECT_NE(dlsym(library, exportName.c_str()), nullptr) << exportName;
         dlclose(library);
     }
+}
+
+// The maintenance alarm fires while the user editor is open (its window runs
+// the message loop) and holds the user and NAS tables: the daily run checks
+// them as any other, listens again, and the editor's tables are open again.
+TEST_F(SiblingCommandsTest, TheDailyRunWhileTheUserEditorIsOpenChecksCleanAndListensAgain) {
+    InstallLibrary("Quaro16");
+    console::TMgrForm& window = Start();
+    ASSERT_TRUE(console::Running);
+    bool editorTablesOpenAfter = false;
+    duringCall = [&](const std::string& exportName) {
+        if (exportName != "ShowUsers") return;
+        std::vector<std::unique_ptr<db::TTable>> editorTables;
+        for (const char* name : {"LOGONAME.DB", "NAS.DB", "ATTUSEDB.DB"}) {
+            editorTables.push_back(std::make_unique<db::TTable>(nullptr));
+            editorTables.back()->SetDatabaseName(folder + "db");
+            editorTables.back()->SetTableName(name);
+            editorTables.back()->Open();
+        }
+        rtl::SetNow(rtl::EncodeDate(2027, 3, 10) + rtl::EncodeTime(2, 26, 30, 0));
+        window.Alarm1->SetHour(2);
+        window.Alarm1->SetMinute(27);
+        window.Alarm1->SetAlarmEnabled(true);
+        rtl::AdvanceClock(59999);
+        win::ProcessMessages();
+        rtl::UseSystemClock();
+        editorTablesOpenAfter = true;
+        for (const auto& table : editorTables) editorTablesOpenAfter &= table->Active();
+    };
+    Press(window.UsersButton1);
+    EXPECT_FALSE(HasLine("Table is in use: " + folder + "db/LOGONAME.DB"));
+    EXPECT_TRUE(HasLinesInOrder({"Integrity checks complete.  Data Verified!", "Authentication Active",
+                                 "ReActivating Authentication"}));
+    EXPECT_TRUE(console::Running);
+    EXPECT_TRUE(BothListenersListening());
+    EXPECT_TRUE(editorTablesOpenAfter);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "platform/tutility/TUtility.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +167,32 @@ TEST_F(TUtilityTest, EachDamageIsFoundAtItsLevel) {
     EXPECT_GE(ResultRows("ErrInfo.DB"), 6);
 }
 
+// A table that another program holds is in use, not damaged: naming it or
+// verifying it raises the error and finds no level; a reference held so is
+// said to be in use rather than corrupt.
+TEST_F(TUtilityTest, ATableHeldElsewhereIsInUseAndNeverFoundDamaged) {
+    for (const std::string& held : {table, reference}) {
+        SCOPED_TRACE(held);
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open(held.c_str(), &holder), SQLITE_OK);
+        sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        if (held == table) {
+            EXPECT_THROW(utility.SetTableName(table), tutility::ETableInUse);
+            EXPECT_THROW(utility.Verify(), tutility::ETableInUse);
+        } else {
+            try {
+                utility.SetAltStructName(reference);
+                ADD_FAILURE() << "the reference was read";
+            } catch (const tutility::ETUtilityError& error) {
+                EXPECT_NE(error.Message().find(reference + " is in use"), std::string::npos) << error.Message();
+            }
+        }
+        sqlite3_close(holder);
+    }
+    EXPECT_EQ(ResultRows("ErrInfo.DB"), 0);
+}
+
 TEST_F(TUtilityTest, AFileThatIsNoTableCannotBeNamed) {
     tutilitytest::WriteFileBytes(table, std::string(3 * kPageSize, 'x'));
     try {
@@ -221,6 +249,60 @@ TEST_F(TUtilityTest, ARebuildWithTheReferenceStructureSalvagesTheRowsOffTheDamag
         if (requests[i] != requests[i - 1] + 1) ++gaps;
     EXPECT_EQ(gaps, 1u);
     EXPECT_GT(ResultRows("ErrInfo.DB"), 0);
+}
+
+// One page of rows overwritten, the first, one in the middle or the last (in
+// rowid order): every row on the other pages comes back, and the table is at
+// level 3 while any row can be read, at 4 when none can.
+TEST_F(TUtilityTest, ARebuildSalvagesEveryRowOffTheSoundPagesWhicheverPageIsDamaged) {
+    enum class Page { kFirst, kMiddle, kLast };
+    struct Case {
+        int rows;
+        Page page;
+    };
+    const Case cases[] = {{1, Page::kFirst},   {100, Page::kFirst},  {100, Page::kMiddle}, {100, Page::kLast},
+                          {3000, Page::kFirst}, {3000, Page::kMiddle}, {3000, Page::kLast}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, page " + std::to_string(static_cast<int>(c.page)));
+        fs::remove(table);
+        db::CreateTableFile(folder, LogTable());
+        Post(1, c.rows);
+        std::vector<std::vector<int64_t>> pages;   // the rowids of each leaf page, in rowid order
+        for (int page : tutilitytest::TreePages(table, "REQLOG", "leaf"))
+            pages.push_back(tutilitytest::RowIdsOnPage(table, page));
+        std::sort(pages.begin(), pages.end());
+        const size_t damaged = c.page == Page::kFirst ? 0 : c.page == Page::kLast ? pages.size() - 1 : pages.size() / 2;
+        std::vector<int> readable;
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (i != damaged)
+                for (int64_t rowId : pages[i]) readable.push_back(static_cast<int>(rowId));   // rowid = request here
+        std::sort(readable.begin(), readable.end());
+        ASSERT_EQ(pages.size() > 1, c.rows > 1);
+        for (int page : tutilitytest::TreePages(table, "REQLOG", "leaf"))
+            if (tutilitytest::RowIdsOnPage(table, page) == pages[damaged]) tutilitytest::OverwritePage(table, page);
+
+        EXPECT_EQ(VerifyTable(), readable.empty() ? tutility::kLevelNotATable : tutility::kLevelRowPages);
+        utility.SetAltStructName(reference);
+        utility.RebuildWithAltStruct();
+        EXPECT_EQ(Requests(), readable);
+    }
+}
+
+// The rebuilt table, the copy of the damaged one and the check's results hold
+// the table's secrets: readable by their owner only, also over an earlier copy.
+TEST_F(TUtilityTest, TheRebuiltTableAndWhatTheCheckKeepsAreReadableByTheirOwnerOnly) {
+    const std::string backup = folder + "errordb/REQLOG.DB";
+    std::ofstream(backup) << "an earlier copy";
+    fs::permissions(backup, static_cast<fs::perms>(0644));
+    tutilitytest::OverwritePage(table, tutilitytest::TreePages(table, "REQLOG", "leaf")[3]);
+    ASSERT_EQ(VerifyTable(), tutility::kLevelRowPages);
+    utility.SetAltStructName(reference);
+    utility.RebuildWithAltStruct();
+    for (const std::string& path : {table, backup, folder + "errordb/ErrInfo.DB"}) {
+        ASSERT_TRUE(fs::exists(path)) << path;
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write)
+            << path;
+    }
 }
 
 TEST_F(TUtilityTest, RowsTheReferenceStructureRefusesAreListedAsKeyViolations) {
