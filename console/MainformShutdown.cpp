@@ -45,9 +45,11 @@ void TMgrForm::FormDestroy(rtl::TObject* /*Sender*/) {
     RadAuthenticate->GroupList = nullptr;
     GroupList.reset();
     if (Running) Sockets1->CancelListen();
-    iniFile.WriteInteger("ATTACK", "Threshold", RadAuthenticate->AttackThreshold);
-    iniFile.WriteInteger("ATTACK", "Check Period", RadAuthenticate->AttackCheckTime);
-    iniFile.WriteInteger("MISC", "LastID", RadAuthenticate->RequestID);
+    if (attackSettingsKnown_) {
+        iniFile.WriteInteger("ATTACK", "Threshold", RadAuthenticate->AttackThreshold);
+        iniFile.WriteInteger("ATTACK", "Check Period", RadAuthenticate->AttackCheckTime);
+    }
+    if (requestIDKnown_) iniFile.WriteInteger("MISC", "LastID", RadAuthenticate->RequestID);
 }
 
 // The message as one item: its CR LF pairs become the file's line ends.
