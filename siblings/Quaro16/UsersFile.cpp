@@ -7,6 +7,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "siblings/common/SiblingPaths.h"
 
@@ -277,10 +278,13 @@ int16_t ConvertUsersToTables(const std::string& usersFile, const std::string& db
     } catch (const std::exception& error) {
         log.push_back(std::string("Conversion stopped: ") + error.what());
     }
-    std::ofstream out(ConversionLogPath(dbPath), std::ios::binary | std::ios::trunc);
-    for (const std::string& line : log) out << line << "\r\n";
-    out.close();
-    if (!out) return kNoLog;
+    std::string text;
+    for (const std::string& line : log) text += line + "\r\n";
+    try {
+        rtl::SaveFileAtomically(ConversionLogPath(dbPath), text);
+    } catch (const rtl::Exception&) {
+        return kNoLog;
+    }
     return complete ? kAllTaken : kSomeNotTaken;
 }
 
