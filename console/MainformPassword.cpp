@@ -44,7 +44,7 @@ bool AskLibraryForNewPassword(win::HWND window, TShortText& newPassword, const s
 void ChangeStoredSecrets(const std::string& programFolder, const std::string& databaseName, engine::TGroups* groups,
                          engine::PAttDef dictionary, const std::string& oldPassword, const std::string& newPassword) {
     // Without the dictionary no row can be told to hold a secret.
-    if (engine::AttDefIsNil(dictionary)) throw rtl::Exception("the attribute dictionary is not loaded");
+    if (engine::AttDefIsNil(dictionary)) throw rtl::Exception("The attribute dictionary is not loaded");
     db::TTable table(nullptr);
     table.SetDatabaseName(databaseName);
     table.SetTableName("ATTUSEDB.DB");
