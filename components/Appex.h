@@ -25,10 +25,11 @@ public:
     // The application's exception handler: appends the record, then shows
     // the standard exception box and returns when it is closed.
     void HandleAppException(rtl::TObject* sender, const rtl::Exception& error);
-
-private:
+    // Appends the record of `message` alone, for a failure that is to be
+    // kept without a box (one at the program's end, with nobody to close it).
     void AppendRecord(const std::string& message) const;
 
+private:
     std::string errorLog_;
     std::string userName_;
 };

@@ -362,6 +362,7 @@ void TMgrForm::ReadSettings(rtl::TIniFile& IniFile) {
     RadAuthenticate->LocalLogging = IniFile.ReadBool("MISC", "LocalLogging", true);
     ShowLocalLogging(RadAuthenticate->LocalLogging);
     AlarmType = static_cast<uint8_t>(IniFile.ReadInteger("MISC", "AlarmType", 0));
+    attackSettingsKnown_ = requestIDKnown_ = true;
 }
 
 void TMgrForm::StartAuthentication() {

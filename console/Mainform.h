@@ -315,6 +315,12 @@ private:
     TMgrFormSettings settings_;
     std::unique_ptr<TEchoLines> echoLines_;
     std::string radiusPort_;
+    // Whether the attack settings and the request counter in memory are the
+    // file's: read at start-up (the attack settings also once the settings
+    // dialog is confirmed). Shutdown writes back only these, so a start-up
+    // that stopped early leaves the file's values as they are.
+    bool attackSettingsKnown_ = false;
+    bool requestIDKnown_ = false;
 };
 
 // Program-wide state of the console.

@@ -51,8 +51,14 @@ void TMgrForm::RadAuthenticateAttackAlarm() {
         SendMail1->MailText().Add(line);
         AddLogLine(line);
     }
-    SendMail1->SetAction(sendmail::MailAction::Send_Mail);
-    AddLogLine("Attempting to Send Attack Notification by Email");
+    // The component takes one mail at a time: one still on its way (a slow
+    // server) leaves this one unsent, which the log says.
+    if (SendMail1->Busy()) {
+        AddLogLine("Email: Attack Notification not sent, the previous message is still being sent");
+    } else {
+        SendMail1->SetAction(sendmail::MailAction::Send_Mail);
+        AddLogLine("Attempting to Send Attack Notification by Email");
+    }
     StatPage1Click(this);
 }
 

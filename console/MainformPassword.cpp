@@ -8,6 +8,8 @@
 #include "console/HourGlass.h"
 #include "console/Logonpas.h"
 #include "console/Mainform.h"
+#include "engine/StoredSecrets.h"
+#include "platform/db/DBTables.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/win/Library.h"
 
@@ -33,6 +35,33 @@ bool AskLibraryForNewPassword(win::HWND window, TShortText& newPassword, const s
     getNewPassword(window, newPassword.data(), static_cast<uint16_t>(newPassword.size() - 1), exePath.c_str(),
                    dbPath.c_str());
     return true;
+}
+
+// Every user secret goes from the password in force to the new one, and the
+// record of the new one is written, all or nothing: the rows change in one
+// transaction that commits once the record is written. Raises what failed;
+// then the rows and the record are as they were.
+void ChangeStoredSecrets(const std::string& programFolder, const std::string& databaseName, engine::TGroups* groups,
+                         engine::PAttDef dictionary, const std::string& oldPassword, const std::string& newPassword) {
+    // Without the dictionary no row can be told to hold a secret.
+    if (engine::AttDefIsNil(dictionary)) throw rtl::Exception("The attribute dictionary is not loaded");
+    db::TTable table(nullptr);
+    table.SetDatabaseName(databaseName);
+    table.SetTableName("ATTUSEDB.DB");
+    table.Open();
+    db::TTableTransaction transaction(table);
+    engine::ReencipherUserSecrets(table, groups, dictionary, oldPassword, newPassword);
+    StoreServerPassword(programFolder, newPassword);
+    try {
+        transaction.Commit();
+    } catch (const rtl::Exception& error) {
+        try {
+            StoreServerPassword(programFolder, oldPassword);
+        } catch (const rtl::Exception& second) {
+            throw rtl::Exception(error.Message() + "; the old record could not be written back: " + second.Message());
+        }
+        throw;
+    }
 }
 
 }  // namespace
@@ -75,7 +104,9 @@ void TMgrForm::LockServer1Click(rtl::TObject* /*Sender*/) {
 // A new password of 8 characters or more, or none; a shorter one is ignored.
 // The record keeps 8 characters, and the next start restores those, so a
 // longer password is cut to them here as well: user secrets written under
-// the password in force stay readable after a restart.
+// the password in force stay readable after a restart. The stored secrets are
+// enciphered anew before the new password is put in force; when that fails
+// the old one stays.
 void TMgrForm::ServerLogonPassword1Click(rtl::TObject* /*Sender*/) {
     THourGlass hourGlass;
     TShortText newPassword{};
@@ -85,8 +116,14 @@ void TMgrForm::ServerLogonPassword1Click(rtl::TObject* /*Sender*/) {
     if (!asked || (!password.Text.empty() && password.Text.size() < kRecordedPasswordLength)) return;
     const bool cut = password.Text.size() > kRecordedPasswordLength;
     const TPasswordCopy inForce(password.Text.substr(0, kRecordedPasswordLength));
+    try {
+        ChangeStoredSecrets(AppDir, MUseAttTBL->DatabaseName(), GroupList.get(), AttDefList.get(),
+                            RadAuthenticate->ServerPassword, inForce.Text);
+    } catch (const rtl::Exception& error) {
+        AddLogLine("Server Password not changed: " + error.Message());
+        return;
+    }
     RadAuthenticate->ServerPassword = inForce.Text;
-    StoreServerPassword(AppDir, inForce.Text);
     if (cut) AddLogLine("Server Password longer than 8 characters: only its first 8 characters are used.");
     if (inForce.Text.empty()) AddLogLine("Server Password changed to nil.  User Passwords stored in the clear");
 }

@@ -63,6 +63,7 @@ void TMgrForm::ApplySettings(TBlockIPForm& form, rtl::TIniFile& iniFile) {
     RadAuthenticate->BlockedIPList.Assign(form.ListBox1->Items());
     RadAuthenticate->AttackThreshold = static_cast<uint16_t>(form.ThresholdSpin->Value());
     RadAuthenticate->AttackCheckTime = static_cast<uint16_t>(form.MinuteSpin->Value());
+    attackSettingsKnown_ = true;
     PacketLength = static_cast<uint16_t>(form.LengthEdit->Value());
     iniFile.WriteInteger("UDP", "UDPPort", form.PortEdit->Value());
     iniFile.WriteInteger("UDP", "PacketLength", PacketLength);

@@ -1,6 +1,9 @@
 // The end of a run: the main window saves what the server keeps between
 // runs; and the window positions kept in "frmpos.ini".
+#include <functional>
+
 #include "console/Mainform.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 
 namespace console {
@@ -8,6 +11,23 @@ namespace console {
 namespace {
 
 constexpr const char* PositionFileName = "frmpos.ini";
+
+// One step of the shutdown, tried whatever the others did: a failure (a full
+// disk, say) is written to the log window (and so to standard output without
+// a screen) and to the exception log, but shows no box, which nobody might be
+// there to close, and the program ends all the same.
+void TryOnShutdown(TMgrForm& form, const std::string& what, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& error) {
+        const std::string line = what + ": " + error.what();
+        try {
+            form.AddLogLine(line);
+        } catch (const std::exception&) {
+        }
+        form.AppException1->AppendRecord(line);
+    }
+}
 
 }  // namespace
 
@@ -40,14 +60,22 @@ void TMgrForm::FormDestroy(rtl::TObject* /*Sender*/) {
     engine::FreeAttDefs(AttDefList);
     RadAuthenticate->AttDefList = nullptr;
     rtl::TIniFile iniFile(AppDir + "Radius.ini");
-    SaveAcceptMessage();
-    RadAuthenticate->BlockedIPList.SaveToFile(AppDir + "blockip.txt");
+    TryOnShutdown(*this, "Could not save " + AppDir + "AMSG.TXT", [this] { SaveAcceptMessage(); });
+    TryOnShutdown(*this, "Could not save " + AppDir + "blockip.txt", [this] {
+        rtl::SaveFileAtomically(AppDir + "blockip.txt", RadAuthenticate->BlockedIPList.Text());
+    });
     RadAuthenticate->GroupList = nullptr;
     GroupList.reset();
-    if (Running) Sockets1->CancelListen();
-    iniFile.WriteInteger("ATTACK", "Threshold", RadAuthenticate->AttackThreshold);
-    iniFile.WriteInteger("ATTACK", "Check Period", RadAuthenticate->AttackCheckTime);
-    iniFile.WriteInteger("MISC", "LastID", RadAuthenticate->RequestID);
+    TryOnShutdown(*this, "Could not stop listening", [this] {
+        if (Running) Sockets1->CancelListen();
+    });
+    TryOnShutdown(*this, "Could not save " + iniFile.FileName(), [this, &iniFile] {
+        if (attackSettingsKnown_) {
+            iniFile.WriteInteger("ATTACK", "Threshold", RadAuthenticate->AttackThreshold);
+            iniFile.WriteInteger("ATTACK", "Check Period", RadAuthenticate->AttackCheckTime);
+        }
+        if (requestIDKnown_) iniFile.WriteInteger("MISC", "LastID", RadAuthenticate->RequestID);
+    });
 }
 
 // The message as one item: its CR LF pairs become the file's line ends.
@@ -56,7 +84,7 @@ void TMgrForm::SaveAcceptMessage() {
     if (message.empty()) return;
     rtl::TStringList lines;
     lines.Add(message);
-    lines.SaveToFile(AppDir + "AMSG.TXT");
+    rtl::SaveFileAtomically(AppDir + "AMSG.TXT", lines.Text());
 }
 
 }  // namespace console

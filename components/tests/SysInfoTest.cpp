@@ -98,7 +98,6 @@ TEST_F(SystemInfoTest, AttributeTexts) {
         {atSystemDirectory, win::GetSystemDirectory()},
         {atWindowsDirectory, win::GetWindowsDirectory()},
         {atCPU, CPUClassName()},
-        {atFreeGDIResources, rtl::IntToStr(win::GetFreeSystemResources(win::GFSR_GDIRESOURCES))},
         {atDiskSize, FormatByteSize(win::DiskSize(3))},
         {atWindowsDisk, "C:"},  // the Windows directory lies on drive C, the root of the one tree
         {atWindowsDiskSize, FormatByteSize(win::DiskSize(3))},
@@ -108,10 +107,14 @@ TEST_F(SystemInfoTest, AttributeTexts) {
         info.SetAttribute(c.attribute);
         EXPECT_EQ(info.GetInfoText(), c.text) << int(c.attribute);
     }
-    info.SetAttribute(atFreeSystemResources);
-    int percent = rtl::StrToInt(info.GetInfoText());
-    EXPECT_GE(percent, 0);
-    EXPECT_LE(percent, 100);
+    // Free memory changes from one reading to the next: the share is read
+    // once, and must be a percentage.
+    for (TAttribute share : {atFreeGDIResources, atFreeSystemResources}) {
+        info.SetAttribute(share);
+        const int percent = rtl::StrToInt(info.GetInfoText());
+        EXPECT_GE(percent, 0) << int(share);
+        EXPECT_LE(percent, 100) << int(share);
+    }
     info.SetAttribute(atDiskSize);
     info.SetDisk('Q');  // no such drive
     EXPECT_EQ(info.GetInfoText(), "");

@@ -198,6 +198,30 @@ TEST_F(AlarmTest, OneMailPerEpisodeWithTheSubjectAddressesAndThreeLinesWhileRequ
     EXPECT_EQ(AlarmLineCount(), 2);
 }
 
+// An alarm after OK while the last alarm's mail is still on its way (the
+// server holds it): its mail cannot be started, and the log says so rather
+// than that it is being sent.
+TEST_F(AlarmTest, AnAlarmWhileTheLastMailIsStillOnItsWaySaysItsMailIsNotSent) {
+    sendmailtest::SmtpServer server({"--hold"});
+    SetMailSettings("127.0.0.1", server.Port(), "ops@example.org");
+    console::TMgrForm& w = Start();
+    for (int alarm = 0; alarm < 2; ++alarm) {
+        DialogDriver driver;
+        driver.Then([] { return PageOpen(); });
+        driver.Then([] {
+            console::StatusFrm->OKBtn->Click();
+            return true;
+        });
+        w.RadAuthenticateAttackAlarm();
+        EXPECT_TRUE(driver.Done());
+    }
+    EXPECT_EQ(AlarmLineCount(), 1);
+    EXPECT_TRUE(HasLine("Email: Attack Notification not sent, the previous message is still being sent"));
+    server.Release();
+    EXPECT_TRUE(MailEnded());
+    EXPECT_EQ(server.Mails().size(), 1u);
+}
+
 TEST_F(AlarmTest, AUserNameWithLineBreaksADotAndAHeaderArrivesAsOneHarmlessLine) {
     sendmailtest::SmtpServer server({});
     SetMailSettings("127.0.0.1", server.Port(), "ops@example.org");

@@ -3,10 +3,14 @@
 #include <fstream>
 
 #include "ciphers/Blowunit.h"
+#include "ciphers/Descrypt.h"
 #include "ciphers/HexText.h"
 #include "console/Logonpas.h"
 #include "console/tests/ConsoleTest.h"
 #include "console/tests/DialogDriver.h"
+#include "engine/StoredSecrets.h"
+#include "engine/testing/RadiusPacket.h"
+#include "install/Tables.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace consoletest {
@@ -441,6 +445,162 @@ TEST_F(NewPasswordTest, WithoutTheLibraryOrItsExportNothingChanges) {
     EXPECT_EQ(Record(), RecordOf("Tulip#42"));
     EXPECT_EQ(Lines().size(), linesBefore);
     EXPECT_TRUE(CallLog().empty());
+}
+
+// ---- the stored user secrets follow a new password
+
+constexpr const char* kNasSecret = "s3cret";
+constexpr const char* kTokenKey = "0123456789ABCDEF";
+
+struct PasswordChange {
+    const char* from;
+    const char* to;
+};
+void PrintTo(const PasswordChange& change, std::ostream* out) { *out << '"' << change.from << "\" to \"" << change.to << '"'; }
+
+// A user of each kind of stored secret, stored under the password in force:
+// a PAP user, a CHAP user and a token user (DES type 0, challenged and
+// answered); the processor answers them directly.
+class StoredSecretsTest : public NewPasswordTest, public ::testing::WithParamInterface<PasswordChange> {
+protected:
+    void AddUsers(const std::string& serverPassword) {
+        using namespace std::string_literals;
+        AddRows("db", "NAS.DB",
+                {{{"NASIPAddress", "127.0.0.1"s}, {"Secret", std::string(kNasSecret)}, {"NASVendorID", "0"s}}});
+        constexpr int64_t kPrivate = install::PrivateAttributeKeyBase;
+        AddUser("pap", {{2, engine::EncipherSecret("pap-password", serverPassword)}});
+        AddUser("chap", {{3, engine::EncipherSecret("chap-password", serverPassword)}});
+        AddUser("token", {{kPrivate + 59, engine::EncipherSecret(kTokenKey, serverPassword)},
+                          {kPrivate + 60, "0"},
+                          {kPrivate + 61, "unset"},
+                          {24, ""}});
+    }
+    void AddUser(const std::string& user, const std::vector<std::pair<int64_t, std::string>>& rows) {
+        AddRows("db", "LOGONAME.DB", {{{"LOGONNAME", user}}});
+        for (const auto& [attID, value] : rows)
+            AddRows("db", "ATTUSEDB.DB",
+                    {{{"LOGONNAME", user}, {"ATTID", attID}, {"ATTValue", value}, {"ATTRequired", int64_t{1}}}});
+    }
+
+    radtest::Bytes Answer(radtest::TRequestBuilder& request) {
+        radtest::Bytes reply;
+        auto keep = [&reply](const uint8_t* bytes, int16_t length) { reply.assign(bytes, bytes + length); };
+        engine::TRad_AUTH_REQ& processor = *form->RadAuthenticate;
+        processor.OnSendAccept = keep;
+        processor.OnSendReject = keep;
+        processor.OnSendChallenge = keep;
+        processor.SetRecvIPAddress(0x7F000001);
+        processor.RecvPort = 40000;
+        processor.AttDefList = console::AttDefList.get();
+        const radtest::Bytes datagram = request.Build();
+        processor.ProcessRadiusPacket(datagram.data(), static_cast<int16_t>(datagram.size()));
+        return reply;
+    }
+    bool Accepted(radtest::TRequestBuilder& request) {
+        const radtest::Bytes reply = Answer(request);
+        return !reply.empty() && reply[0] == 2;
+    }
+    radtest::TRequestBuilder Request(const std::string& user) {
+        radtest::TRequestBuilder request(1, ++identifier_);
+        request.AddText(1, user);
+        return request;
+    }
+    // The token user is challenged and answers with what its token shows.
+    bool TokenAccepted() {
+        radtest::TRequestBuilder first = Request("token");
+        first.AddUserPassword("anything", kNasSecret);
+        const radtest::Bytes challenge = Answer(first);
+        const std::string prompt = radtest::FindText(challenge, 18);
+        if (challenge.empty() || challenge[0] != 11 || prompt.size() < 18) return false;
+        TDescrypt token(nullptr);
+        token.SetDESKey(kTokenKey);
+        token.SetChallenge(prompt.substr(std::string("Challenge:").size(), 8));
+        token.CalcResponse();
+        radtest::TRequestBuilder answer = Request("token");
+        answer.AddUserPassword(token.Result(), kNasSecret).AddText(24, radtest::FindText(challenge, 24));
+        return Accepted(answer);
+    }
+    void ExpectEveryUserAccepted() {
+        radtest::TRequestBuilder pap = Request("pap");
+        pap.AddUserPassword("pap-password", kNasSecret);
+        EXPECT_TRUE(Accepted(pap));
+        radtest::TRequestBuilder chap = Request("chap");
+        chap.AddChapPassword(7, "chap-password", {});
+        EXPECT_TRUE(Accepted(chap));
+        EXPECT_TRUE(TokenAccepted());
+    }
+    std::vector<std::string> StoredValues() {
+        std::vector<std::string> values;
+        db::TTable table(nullptr);
+        table.SetDatabaseName(folder + "db");
+        table.SetTableName("ATTUSEDB.DB");
+        table.Open();
+        for (table.First(); !table.Eof(); table.Next()) values.push_back(table.FieldByName("ATTValue").AsString());
+        return values;
+    }
+
+    uint8_t identifier_ = 0;
+};
+
+TEST_P(StoredSecretsTest, UsersAcceptedBeforeAPasswordChangeAreAcceptedAfterItAndAfterARestart) {
+    ASSERT_TRUE(InOwnNetwork());
+    const PasswordChange change = GetParam();
+    console::StoreServerPassword(folder, change.from);
+    AddUsers(change.from);
+    InstallLibrary(DIALOGS_STANDIN);
+    Start();
+    ASSERT_EQ(form->RadAuthenticate->ServerPassword, change.from);
+    ExpectEveryUserAccepted();
+    ChooseNewPassword(change.to);
+    EXPECT_EQ(form->RadAuthenticate->ServerPassword, change.to);
+    EXPECT_EQ(Record(), RecordOf(*change.to ? change.to : "RADIUS"));
+    ExpectEveryUserAccepted();
+    Stop();
+    Start();
+    ExpectEveryUserAccepted();
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, StoredSecretsTest,
+                         ::testing::Values(PasswordChange{"", "Tulip#42"}, PasswordChange{"Tulip#42", "Marigold"},
+                                           PasswordChange{"Tulip#42", ""}),
+                         [](const ::testing::TestParamInfo<PasswordChange>& info) {
+                             return std::string(*info.param.from ? "Password" : "Clear") + "To" +
+                                    (*info.param.to ? "Password" : "Clear");
+                         });
+
+// A secret that cannot be read under the password in force, or that is too
+// long to be enciphered, stops the change after the rows before it changed:
+// every row, the record and the password in force stay as they were.
+TEST_F(StoredSecretsTest, AChangeThatFailsHalfWayChangesNothingAndSaysWhy) {
+    ASSERT_TRUE(InOwnNetwork());
+    const struct {
+        const char* from;
+        std::string badSecret;
+        const char* reason;
+    } cases[] = {
+        {"Tulip#42", "not hexadecimal", "cannot be read under the server password in force"},
+        {"", std::string(65, 'x'), "is longer than 64 characters, more than can be stored enciphered"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Stop();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        install::MakeProgramFolder(folder);
+        console::StoreServerPassword(folder, c.from);
+        AddUsers(c.from);
+        AddUser("zed", {{2, c.badSecret}});
+        InstallLibrary(DIALOGS_STANDIN);
+        Start();
+        const std::vector<std::string> before = StoredValues();
+        const std::string recordBefore = Record();
+        ChooseNewPassword("Marigold");
+        EXPECT_TRUE(HasLine(std::string("Server Password not changed: The User-Password of user \"zed\" ") + c.reason));
+        EXPECT_EQ(form->RadAuthenticate->ServerPassword, c.from);
+        EXPECT_EQ(Record(), recordBefore);
+        EXPECT_EQ(StoredValues(), before);
+        ExpectEveryUserAccepted();
+    }
 }
 
 // Writes pictures/passworddialog.png in the build tree, for a person to look at.

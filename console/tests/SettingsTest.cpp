@@ -376,5 +376,33 @@ TEST_F(SettingsTest, SettingsReadTheirDefaultsAndTheirOwnTexts) {
     EXPECT_THROW(console::ReadMaintenanceTime(ini), rtl::EConvertError);
 }
 
+// A start-up that stops before it reads the settings (a group value that is
+// no number) leaves the attack settings and the counter in the file as they
+// were; what the settings dialog confirms since is saved all the same.
+TEST_F(SettingsTest, AStartUpThatStoppedBeforeTheSettingsSavesOnlyWhatWasSetSince) {
+    ASSERT_TRUE(InOwnNetwork());
+    using namespace std::string_literals;
+    WriteSetting("ATTACK", "Threshold", "5");
+    WriteSetting("ATTACK", "Check Period", "10");
+    WriteSetting("MISC", "LastID", "777");
+    AddRows("db", "ATTGRP.DB", {{{"GroupID", int64_t{501}}, {"GroupName", "G501"s}}});
+    AddRows("db", "ATTGRPDT.DB", {{{"GroupID", int64_t{501}}, {"ATTID", int64_t{28}}, {"ATTValue", "twenty"s},
+                                   {"AttRequired", int64_t{0}}}});
+    console::TMgrForm& window = Start();
+    ASSERT_FALSE(boxes.empty());
+    ASSERT_EQ(window.RadAuthenticate->AttackThreshold, 0);
+    Stop();
+    EXPECT_EQ(ReadSetting("ATTACK", "Threshold"), "5");
+    EXPECT_EQ(ReadSetting("ATTACK", "Check Period"), "10");
+    EXPECT_EQ(ReadSetting("MISC", "LastID"), "777");
+
+    Start();
+    RunDialog(form->AttackCheckFrequency1, EditEverything, true);
+    Stop();
+    EXPECT_EQ(ReadSetting("ATTACK", "Threshold"), "9");
+    EXPECT_EQ(ReadSetting("ATTACK", "Check Period"), "7");
+    EXPECT_EQ(ReadSetting("MISC", "LastID"), "777");
+}
+
 }  // namespace
 }  // namespace consoletest

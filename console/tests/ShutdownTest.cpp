@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/tests/ConsoleTest.h"
+#include "platform/rtl/testing/FileSizeLimit.h"
 
 namespace consoletest {
 namespace {
@@ -104,6 +105,40 @@ TEST_F(ConsoleTest, LogLinesGoToStandardOutputWhenTheConsoleRunsWithoutAScreen) 
     EXPECT_NE(output.find("It is recommended that database integrity checks be performed\n"), std::string::npos);
     EXPECT_NE(output.find("a processor line\n"), std::string::npos);
     EXPECT_TRUE(HasLine("a processor line"));
+}
+
+// On a full disk every file of the shutdown is tried on its own: the accept
+// message, more than the disk takes, keeps its old file whole, and says so in
+// the log window (standard output here) and in the exception log without a
+// box; the blocked list and the counter, which fit, are saved.
+TEST_F(ConsoleTest, ASaveThatFailsAtShutdownIsLoggedWithoutABoxAndTheOtherFilesAreStillSaved) {
+    WriteFile("AMSG.TXT", "old\r\n");
+    WriteFile("except.txt", "");
+    console::TMgrFormSettings settings;
+    settings.SplashDelayTime = 0;
+    settings.EchoLogLines = true;
+    form = std::make_unique<console::TMgrForm>(nullptr, settings);
+    const std::string message(254, 'm');
+    std::memcpy(form->RadAuthenticate->AcceptMessage.data(), message.c_str(), message.size() + 1);
+    form->RadAuthenticate->BlockedIPList.Clear();
+    form->RadAuthenticate->BlockedIPList.Add("10.0.0.1");
+    form->RadAuthenticate->RequestID = 77;
+    // Room for the settings, the blocked list and the exception record, not the message.
+    const size_t room = 200;
+    ASSERT_LT(std::filesystem::file_size(folder + "Radius.ini"), 100u);
+    testing::internal::CaptureStdout();
+    {
+        rtl::testing::TFileSizeLimit fullDisk(room);
+        Stop();
+    }
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string line = "Could not save " + folder + "AMSG.TXT: Disk write error";
+    EXPECT_NE(output.find(line + "\n"), std::string::npos) << output;
+    EXPECT_NE(ReadFile("except.txt").find(line + "\r\n"), std::string::npos);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ReadFile("AMSG.TXT"), "old\r\n");
+    EXPECT_EQ(ReadFile("blockip.txt"), "10.0.0.1\r\n");
+    EXPECT_EQ(ReadSetting("MISC", "LastID"), "77");
 }
 
 }  // namespace

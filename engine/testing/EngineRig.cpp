@@ -5,9 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "ciphers/Blowunit.h"
-#include "ciphers/HexText.h"
 #include "engine/RadiusError.h"
+#include "engine/StoredSecrets.h"
 #include "install/DbTree.h"
 #include "platform/winsock/conv/AddrConv.h"
 
@@ -262,19 +261,7 @@ const TReply* TEngineRig::SendTacacs(const Bytes& packet, const std::string& add
 }
 
 std::string EncipherSecret(const std::string& clear, const std::string& serverPassword) {
-    TBlowFish cipher(nullptr);
-    std::vector<uint8_t> input(clear.begin(), clear.end());
-    input.resize((input.size() + 7) / 8 * 8, 0);
-    std::vector<uint8_t> output(input.size() + 8, 0);
-    cipher.SetInputType(SourceByteArray);
-    cipher.InputBuffer = std::span<const uint8_t>(input);
-    cipher.SetInputLength(static_cast<uint16_t>(clear.size()));
-    cipher.OutputBuffer = std::span<uint8_t>(output);
-    cipher.SetKey(serverPassword);
-    cipher.Encrypt(false);
-    std::string hex;
-    BytesToHex(hex, 255, output.data(), cipher.InputLength());
-    return hex;
+    return engine::EncipherSecret(clear, serverPassword);
 }
 
 }  // namespace radtest

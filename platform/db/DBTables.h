@@ -23,6 +23,7 @@ namespace db {
 
 class TableFile;
 class TableCursor;
+class Transaction;
 struct Row;
 class TFileHoldersClosed;
 
@@ -177,6 +178,7 @@ private:
     bool HoldsFile(const std::string& path) const;
     TPlace ReleaseFileKeepingPlace();
     void OpenAt(const TPlace& place);
+    friend class TTableTransaction;
 
     void CheckBrowse(const char* operation) const;
     void CheckInactive(const char* operation) const;
@@ -364,6 +366,26 @@ private:
     TTable* destination_ = nullptr;
     TBatchMode mode_ = batAppend;
     int movedCount_ = 0;
+};
+
+// A transaction on the file of a table: every change made through any table
+// object on that file belongs to it until Commit. One that goes uncommitted
+// (an exception on the way, a failed commit) is rolled back, which undoes
+// every change made in it; a table object that read rows meanwhile reads
+// them again after Refresh.
+class TTableTransaction {
+public:
+    explicit TTableTransaction(TTable& table);
+    ~TTableTransaction();
+    TTableTransaction(const TTableTransaction&) = delete;
+    TTableTransaction& operator=(const TTableTransaction&) = delete;
+
+    // Raises EDBEngineError naming the table when the commit fails.
+    void Commit();
+
+private:
+    std::shared_ptr<TableFile> file_;
+    std::unique_ptr<Transaction> transaction_;
 };
 
 }  // namespace db

@@ -728,4 +728,16 @@ void TTable::EmptyTable() {
     }
 }
 
+// ---- TTableTransaction
+
+TTableTransaction::TTableTransaction(TTable& table) {
+    table.File();
+    file_ = table.file_;
+    transaction_ = std::make_unique<Transaction>(*file_, "changing rows", Transaction::Start::kImmediate);
+}
+
+TTableTransaction::~TTableTransaction() = default;
+
+void TTableTransaction::Commit() { transaction_->Commit(); }
+
 }  // namespace db

@@ -1,6 +1,7 @@
 #include "platform/rtl/Files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,7 +32,9 @@ std::string InOutErrorText(int code) {
         case EMFILE:
         case ENFILE: code = 4; break;
         case EBADF: code = 6; break;
-        case ENOSPC: code = 101; break;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: code = 101; break;
         case EIO: code = 100; break;
         default: code = 5; break;
     }
@@ -42,6 +45,40 @@ std::string InOutErrorText(int code) {
     const std::string folder = ExtractFilePath(path);
     if (errnoValue == ENOENT && !DirectoryExists(folder.empty() ? "." : folder)) errnoValue = ENOTDIR;
     RaiseInOutError(errnoValue);
+}
+
+namespace {
+
+// Writes all of `text`; the errno value of the failure, 0 when all went.
+int WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void SaveFileAtomically(const std::string& path, const std::string& text) {
+    const std::string passing = path + ".new";
+    struct stat old{};
+    const bool replacing = ::stat(path.c_str(), &old) == 0;
+    // A file left by an earlier failure (or planted as a link) is not written through.
+    ::unlink(passing.c_str());
+    const int fd = ::open(passing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) RaiseOpenError(errno, path);
+    int error = replacing && ::fchmod(fd, old.st_mode & 07777) != 0 ? errno : 0;
+    if (error == 0) error = WriteAll(fd, text);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(passing.c_str(), path.c_str()) != 0) error = errno;
+    if (error == 0) return;
+    ::unlink(passing.c_str());
+    RaiseInOutError(error);
 }
 
 TUntypedFile::~TUntypedFile() {

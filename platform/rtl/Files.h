@@ -36,6 +36,14 @@ private:
     int fd_ = -1;
 };
 
+// Makes `text` the whole content of the file at `path`: it goes to a new file
+// beside it ("<path>.new"), synced, which is then renamed over the old one, so
+// that a failure or a crash on the way leaves the old file whole. The new file
+// keeps the old one's mode (a file made anew gets 0644 less the umask). A
+// failure removes the new file and raises EInOutError ("Disk write error"
+// when the disk is full).
+void SaveFileAtomically(const std::string& path, const std::string& text);
+
 // The run-time library's text for a DOS error number.
 std::string InOutErrorText(int code);
 // Raises EInOutError for the errno value of a failed system call.

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace rtl {
@@ -22,10 +23,11 @@ std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
+// The whole file anew, replacing the old one only once it is written.
 void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
     TStringList list;
     for (const std::string& line : lines) list.Add(line);
-    list.SaveToFile(path);
+    SaveFileAtomically(path, list.Text());
 }
 
 bool IsSectionHeader(const std::string& line, std::string& name) {

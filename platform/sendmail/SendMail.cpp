@@ -110,6 +110,8 @@ struct Envelope {
     std::string from;
     std::string to;
     std::string message;
+    std::chrono::milliseconds connectTimeout{0};
+    std::chrono::milliseconds transferTimeout{0};
 };
 
 MailInfo FailureOf(CURLcode result, long lastReplyCode) {
@@ -217,6 +219,12 @@ private:
         curl_easy_setopt(easy, CURLOPT_CURLU, url);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "smtp");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        // The reply timeout also bounds the wait for the reply to QUIT, which
+        // the whole-sending timeout does not cover.
+        const long connectMs = static_cast<long>(envelope_.connectTimeout.count());
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+        curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, (connectMs + 999) / 1000));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(envelope_.transferTimeout.count()));
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
         curl_easy_setopt(easy, CURLOPT_MAIL_FROM, ("<" + envelope_.from + ">").c_str());
         curl_easy_setopt(easy, CURLOPT_MAIL_RCPT, recipients);
@@ -312,7 +320,7 @@ void TSendMail::SetAction(MailAction value) {
 void TSendMail::StartSending() {
     InitCurlOnce();
     Envelope envelope{smtpServer_, smtpPort_, LocalHostName(), WithoutControls(fromAddress_),
-                      WithoutControls(toAddress_), ComposeMessage()};
+                      WithoutControls(toAddress_), ComposeMessage(), connectTimeout_, transferTimeout_};
     status_ = MailInfo::Connecting;
     sending_ = std::make_unique<Sending>(std::move(envelope), [this] { TakeProgress(); });
 }

@@ -8,6 +8,12 @@
 // runs. Its progress arrives through OnMailInfo from the event loop, always
 // ending with Available; Status then tells how the sending ended.
 //
+// A sending gives up (SocketError) when the server is not connected and has
+// not greeted, or has not given any other reply, within the connect timeout,
+// or when the whole sending takes longer than the transfer timeout: a server
+// that never answers does not hold the component, and with it the next
+// alarm, for long.
+//
 // The SMTP dialogue is libcurl's. libcurl's SMTP waits for the server's
 // reply to the end of the message inside its own poll, whichever of its
 // interfaces drives it, so a slow server would hold the thread that runs it;
@@ -23,6 +29,7 @@
 // the wire by libcurl and arrives as it was written.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,6 +88,19 @@ public:
     // sending is under way does nothing.
     MailAction Action() const { return MailAction::None; }
     void SetAction(MailAction value);
+    // A sending is under way (from Send_Mail until its Available): a
+    // Send_Mail now would not be taken.
+    bool Busy() const { return sending_ != nullptr; }
+
+    // The longest wait for the server's connection, its greeting or any other
+    // of its replies, and for the whole sending; they hold for the sendings
+    // started afterwards.
+    static constexpr std::chrono::milliseconds kConnectTimeout{std::chrono::seconds(20)};
+    static constexpr std::chrono::milliseconds kTransferTimeout{std::chrono::seconds(60)};
+    void SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds transfer) {
+        connectTimeout_ = connect;
+        transferTimeout_ = transfer;
+    }
 
     // The state of the sending under way (Connecting when it starts), or of
     // the last one once it has ended: Available when it succeeded, otherwise
@@ -110,6 +130,8 @@ private:
     std::string toAddress_;
     std::string subject_;
     rtl::TStringList mailText_;
+    std::chrono::milliseconds connectTimeout_ = kConnectTimeout;
+    std::chrono::milliseconds transferTimeout_ = kTransferTimeout;
     MailInfo status_ = MailInfo::Available;
     std::unique_ptr<Sending> sending_;
 };

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/LineText.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "siblings/common/SiblingPaths.h"
 
@@ -365,11 +366,14 @@ int16_t ConvertUsersToTables(const std::string& usersFile, const std::string& db
     } catch (const std::exception& error) {
         log.push_back(std::string("Conversion stopped: ") + error.what());
     }
-    std::ofstream out(ConversionLogPath(dbPath), std::ios::binary | std::ios::trunc);
+    std::string text;
     // The console shows the log in its window: what comes from the file must not break its lines.
-    for (const std::string& line : log) out << engine::HarmlessLine(line) << "\r\n";
-    out.close();
-    if (!out) return kNoLog;
+    for (const std::string& line : log) text += engine::HarmlessLine(line) + "\r\n";
+    try {
+        rtl::SaveFileAtomically(ConversionLogPath(dbPath), text);
+    } catch (const rtl::Exception&) {
+        return kNoLog;
+    }
     return complete ? kAllTaken : kSomeNotTaken;
 }
 

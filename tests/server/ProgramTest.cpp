@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -438,4 +439,25 @@ TEST_F(ProgramTest, ConsoleOnTheVncPlatformIsSeenByAVncClientAndLogsToStandardOu
     const double window = 591.0 * 397.0 / (1024.0 * 768.0);
     EXPECT_GT(lit, window * 0.85);
     EXPECT_LT(lit, window * 1.15);
+}
+
+// The end request on a full disk: the program without a screen ends all the
+// same, and every file it could not save keeps its old content whole.
+TEST_F(ProgramTest, EndRequestOnAFullDiskEndsTheProgramAndLeavesTheOldFilesWhole) {
+    const std::vector<std::string> files = {"Radius.ini", "AMSG.TXT", "blockip.txt"};
+    std::ofstream(folder->File("AMSG.TXT"), std::ios::binary) << "Welcome\r\n";
+    std::ofstream(folder->File("blockip.txt"), std::ios::binary) << "10.0.0.1\r\n";
+    signal(SIGXFSZ, SIG_IGN);  // the program inherits it: a full disk fails writes, it sends no signal
+    auto server = Start();
+    auto read = [&](const std::string& name) {
+        std::ifstream in(folder->File(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::map<std::string, std::string> before;
+    for (const std::string& name : files) before[name] = read(name);
+    const rlimit noRoom{0, RLIM_INFINITY};
+    ASSERT_EQ(prlimit(server->Pid(), RLIMIT_FSIZE, &noRoom, nullptr), 0);
+    const int status = server->Stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const std::string& name : files) EXPECT_EQ(read(name), before[name]) << name;
 }

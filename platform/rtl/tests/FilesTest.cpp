@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/testing/FileSizeLimit.h"
 
 using namespace rtl;
 
@@ -91,5 +93,57 @@ TEST(UntypedFile, FailedOpenNamesWhatIsMissing) {
             EXPECT_EQ(e.Message(), c.message) << c.path;
         }
     }
+    std::filesystem::remove_all(folder);
+}
+
+namespace {
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+TEST(SaveFileAtomically, ReplacesTheWholeFileKeepingItsModeAndLeavesNothingBeside) {
+    const std::string folder = TempPath("rtl_atomic_");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/Radius.ini";
+    std::ofstream(path, std::ios::binary) << "a much longer old content\r\n";
+    ::chmod(path.c_str(), 0600);
+    SaveFileAtomically(path, "new\r\n");
+    EXPECT_EQ(FileText(path), "new\r\n");
+    struct stat status{};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    SaveFileAtomically(folder + "/fresh.txt", "");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/fresh.txt"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(SaveFileAtomically, AFailedWriteLeavesTheOldFileWholeAndSaysWhy) {
+    const std::string folder = TempPath("rtl_atomic_full_");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/AMSG.TXT";
+    std::ofstream(path, std::ios::binary) << "old\r\n";
+    const struct {
+        std::string path;
+        size_t length;
+        const char* message;
+    } kCases[] = {
+        {path, 100, "Disk write error"},  // more than the disk takes
+        {folder + "/no folder/AMSG.TXT", 1, "Path not found"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        rtl::testing::TFileSizeLimit fullDisk(16);
+        try {
+            SaveFileAtomically(c.path, std::string(c.length, 'n'));
+            ADD_FAILURE() << "written";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    EXPECT_EQ(FileText(path), "old\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
     std::filesystem::remove_all(folder);
 }

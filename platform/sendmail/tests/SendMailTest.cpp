@@ -249,6 +249,49 @@ TEST_F(SendMailTest, TimersKeepTickingWhileTheServerHoldsItsReply) {
     EXPECT_EQ(server.Mails().size(), 1u);
 }
 
+// A server that takes the connection but never greets, and one that holds its
+// reply to the message: the sending gives up once its time is up (shortened
+// here) instead of holding the component for minutes.
+TEST_F(SendMailTest, AServerThatNeverAnswersEndsTheSendingOnceItsTimeIsUp) {
+    const int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(silent, 4), 0);  // the system takes connections; nobody greets
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    SmtpServer holding({"--hold"});
+    const struct {
+        const char* name;
+        uint16_t port;
+        std::chrono::milliseconds connect, transfer;
+        std::vector<MailInfo> infos;
+    } cases[] = {
+        {"never greets", ntohs(address.sin_port), std::chrono::seconds(1), std::chrono::seconds(30),
+         {MailInfo::Connecting, MailInfo::SocketError, MailInfo::Available}},
+        {"holds its reply", holding.Port(), std::chrono::seconds(1), std::chrono::milliseconds(800),
+         {MailInfo::Connecting, MailInfo::ServerConnected, MailInfo::SendingMessage, MailInfo::SocketError,
+          MailInfo::ServerDisconnected, MailInfo::Available}},
+    };
+    EXPECT_GE(TSendMail::kConnectTimeout, std::chrono::seconds(10));
+    EXPECT_LE(TSendMail::kTransferTimeout, std::chrono::seconds(90));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        SetAlarmMail(c.port);
+        mail->MailText().Add("Attack active on your RADIUS Server!");
+        mail->SetTimeouts(c.connect, c.transfer);
+        mail->SetAction(MailAction::Send_Mail);
+        EXPECT_TRUE(mail->Busy());
+        ASSERT_TRUE(wintest::RunUntil([this] { return Ended(); }, kMailLimitMs));
+        EXPECT_FALSE(mail->Busy());
+        EXPECT_EQ(Infos(), c.infos);
+        EXPECT_EQ(mail->Status(), MailInfo::SocketError);
+    }
+    close(silent);
+}
+
 TEST_F(SendMailTest, DestroyingTheComponentBreaksTheSendingOffSilently) {
     SmtpServer server({"--hold"});
     ASSERT_TRUE(SendUntilTheServerHoldsIt(server));
