@@ -123,6 +123,8 @@ private:
 
 // The Qt font for a TFont.
 QFont ToQFont(const TFont& font);
+// A line of text as it shows: UTF-8, or else one ANSI character a byte.
+QString DisplayText(const std::string& text);
 uint16_t VirtualKeyOf(const QKeyEvent* event);
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
 WPARAM MouseKeysOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
