@@ -21,8 +21,11 @@ public:
     void ApplyText() override {
         if (widget_) widget_->setWindowTitle(QString::fromStdString(form_.Caption()));
     }
-    // A form shows and hides through Show, Close and ShowModal.
-    void ApplyVisible() override {}
+    // A form shows through Show and ShowModal; made invisible (Hide, Visible
+    // false) its window goes off the screen at once.
+    void ApplyVisible() override {
+        if (widget_ && !form_.Visible() && widget_->isVisible()) widget_->hide();
+    }
     bool QueryClose() override { return form_.CloseQuery(); }
 
     void ApplyFlags() override {
