@@ -88,7 +88,9 @@ public:
     // A window's close box was used; false keeps it open.
     virtual bool QueryClose() { return true; }
     // The widget's size changed (by the user or the window manager).
-    void Resized(const QSize& size);
+    virtual void Resized(const QSize& size);
+    // The widget moved (a window: by the user or the window manager).
+    virtual void Moved() {}
     // Puts in a character that the control's key handler changed; false
     // when the widget takes no text.
     virtual bool InsertCharacter(const QString& character);
