@@ -31,13 +31,22 @@ void TryOnShutdown(TMgrForm& form, const std::string& what, const std::function<
 
 }  // namespace
 
+// Each value the file holds is applied at once, in the file's order of
+// reading; a missing one (or one that is no whole number) leaves the form as
+// it is, so a form never saved opens where its design, or the window
+// manager, puts it. The values are the outer frame's, as SaveFormPos wrote them.
 void RestoreFormPos(vcl::TForm& form, const std::string& programFolder) {
     rtl::TIniFile file(programFolder + PositionFileName);
     const std::string key = rtl::IntToStr(form.Tag());
-    form.SetLeft(static_cast<int16_t>(file.ReadInteger("LEFT", key, form.Left())));
-    form.SetTop(static_cast<int16_t>(file.ReadInteger("TOP", key, form.Top())));
-    form.SetHeight(static_cast<int16_t>(file.ReadInteger("HEIGHT", key, form.Height())));
-    form.SetWidth(static_cast<int16_t>(file.ReadInteger("WIDTH", key, form.Width())));
+    auto saved = [&](const char* section, void (vcl::TForm::*apply)(int)) {
+        // Two readers with different defaults agree only on a value the file holds.
+        const int value = file.ReadInteger(section, key, 0);
+        if (value == file.ReadInteger(section, key, 1)) (form.*apply)(static_cast<int16_t>(value));
+    };
+    saved("LEFT", &vcl::TForm::SetLeft);
+    saved("TOP", &vcl::TForm::SetTop);
+    saved("HEIGHT", &vcl::TForm::SetHeight);
+    saved("WIDTH", &vcl::TForm::SetWidth);
 }
 
 void SaveFormPos(vcl::TForm& form, const std::string& programFolder) {

@@ -63,6 +63,14 @@ TEST_F(ConsoleTest, TheWindowComesBackWhereItWasLeft) {
     EXPECT_EQ(positions.ReadInteger("LEFT", "2", -1), 7);
 }
 
+TEST_F(ConsoleTest, AWindowWithoutASavedPlaceIsLeftWhereTheWindowManagerPutsIt) {
+    console::TMgrForm& window = Start();
+    EXPECT_FALSE(window.Placed());
+    Stop();
+    console::TMgrForm& again = Start();
+    EXPECT_TRUE(again.Placed());
+}
+
 TEST_F(ConsoleTest, ClosingTheTablesLetsGoOfEveryTableFile) {
     console::TMgrForm& window = Start();
     window.CloseTables();

@@ -100,8 +100,9 @@ class MemoBackend : public virtual ControlBackend {
 public:
     // Read-only state, word wrap and border.
     virtual void ApplyOptions() = 0;
-    // The memo's lines; `appendedLast` when only a last line was added.
-    virtual void ApplyLines(const std::vector<std::string>& lines, bool appendedLast) = 0;
+    // The memo's lines, of which those before `firstChanged` are as the
+    // widget shows them already.
+    virtual void ApplyLines(const std::vector<std::string>& lines, size_t firstChanged) = 0;
     virtual void ApplySelection(int start, int length) = 0;
     virtual bool ReadSelection(int& start, int& length) = 0;
 };

@@ -461,7 +461,7 @@ void TWinControl::SetBounds(int left, int top, int width, int height) {
 
 void TWinControl::Resized() {
     TControl::Resized();
-    Perform(WM_SIZE, 0, MakeLParam(Width(), Height()));
+    Perform(WM_SIZE, 0, MakeLParam(ClientWidth(), ClientHeight()));
 }
 
 void TWinControl::Realign() {

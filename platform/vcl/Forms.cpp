@@ -10,6 +10,14 @@ namespace {
 
 constexpr UINT CM_RELEASE = CM_BASE + 33;
 
+// The frame the window manager gave the last window it framed: a new
+// window's frame until that window shows its own.
+TRect lastFrameExtents;
+
+bool SameRect(const TRect& a, const TRect& b) {
+    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
 // Frees the forms `owner` owns, last made first.
 void DestroyOwnedForms(rtl::TComponent& owner) {
     for (int i = owner.ComponentCount() - 1; i >= 0; --i) {
@@ -26,7 +34,7 @@ void HandleEventException() { Application().HandleException(nullptr, std::curren
 
 // ---------------------------------------------------------------- TForm
 
-TForm::TForm(rtl::TComponent* owner) : TWinControl(owner) {
+TForm::TForm(rtl::TComponent* owner) : TWinControl(owner), extents_(lastFrameExtents) {
     SetBounds(0, 0, 320, 240);
     SetVisible(false);
 }
@@ -60,7 +68,65 @@ TForm* GetParentForm(TControl* control) {
     return dynamic_cast<TForm*>(control);
 }
 
-TRect TForm::ClientRect() const { return Rect(0, 0, Width(), std::max(0, Height() - MenuBarHeight())); }
+TRect TForm::ClientRect() const {
+    return Rect(0, 0, std::max(0, Width() - extents_.Left - extents_.Right),
+                std::max(0, Height() - extents_.Top - extents_.Bottom - MenuBarHeight()));
+}
+
+void TForm::SetClientWidth(int value) {
+    SetWidth(value + extents_.Left + extents_.Right);
+    sizedByClient_ = true;
+}
+
+void TForm::SetClientHeight(int value) {
+    SetHeight(value + extents_.Top + extents_.Bottom + MenuBarHeight());
+    sizedByClient_ = true;
+}
+
+void TForm::SetLeft(int value) {
+    placed_ = true;
+    TWinControl::SetLeft(value);
+}
+
+void TForm::SetTop(int value) {
+    placed_ = true;
+    TWinControl::SetTop(value);
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    if (!framing_) {
+        if (left != Left() || top != Top()) placed_ = true;
+        if (width != Width() || height != Height()) sizedByClient_ = false;
+    }
+    TWinControl::SetBounds(left, top, width, height);
+}
+
+void TForm::FramePlaced(const TRect& frame, const TRect& extents) {
+    if (BorderStyle() != bsNone) lastFrameExtents = extents;
+    const bool framed = !SameRect(extents, extents_);
+    const int clientWidth = ClientWidth(), clientHeight = ClientHeight();
+    extents_ = extents;
+    int width = frame.Width(), height = frame.Height();
+    if (framed && sizedByClient_) {
+        width = clientWidth + extents.Left + extents.Right;
+        height = clientHeight + extents.Top + extents.Bottom + MenuBarHeight();
+    } else if (framed) {
+        width = Width();
+        height = Height();
+    }
+    framing_ = true;
+    try {
+        SetBounds(frame.Left, frame.Top, width, height);
+    } catch (...) {
+        framing_ = false;
+        throw;
+    }
+    framing_ = false;
+    if (!framed) return;
+    // The client area changed inside the same outer size.
+    if (HasBackend()) Backend().ApplyBounds();
+    Resized();
+}
 
 int TForm::MenuBarHeight() const {
     FormBackend* native = menu_ ? NativeForm() : nullptr;
@@ -77,7 +143,9 @@ void TForm::SetMenu(TMainMenu* value) {
         Backend().Widget();
     }
     if (FormBackend* native = NativeForm()) native->ApplyMenu();
-    SetHeight(clientHeight + MenuBarHeight());
+    const bool sizedByClient = sizedByClient_;
+    SetClientHeight(clientHeight);
+    sizedByClient_ = sizedByClient;
     Realign();
 }
 
@@ -95,6 +163,8 @@ void TForm::SetFormStyle(TFormStyle value) {
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle value) {
+    // A window without a border gets no frame from the window manager.
+    if ((value == bsNone) != (borderStyle_ == bsNone) && !Visible()) extents_ = value == bsNone ? TRect{} : lastFrameExtents;
     borderStyle_ = value;
     if (FormBackend* native = NativeForm()) native->ApplyFlags();
 }
@@ -118,6 +188,7 @@ void TForm::Show() {
     if (!shownOnce_) {
         shownOnce_ = true;
         if (position_ == poScreenCenter) {
+            placed_ = true;
             SetBounds((Screen().Width() - Width()) / 2, (Screen().Height() - Height()) / 2, Width(), Height());
         }
     }

@@ -59,10 +59,26 @@ public:
     void SetBorderStyle(TFormBorderStyle value);
     int BorderIcons() const { return borderIcons_; }
     void SetBorderIcons(int value);
-    // The client area lies below the menu bar.
+    // Left, Top, Width and Height are the outer frame's, title bar and
+    // borders included; the client area lies inside the frame, below the
+    // menu bar. A form whose position the program never sets (Left, Top,
+    // poScreenCenter) opens where the window manager puts it.
     TRect ClientRect() const override;
-    void SetClientWidth(int value) { SetWidth(value); }
-    void SetClientHeight(int value) { SetHeight(value + MenuBarHeight()); }
+    void SetClientWidth(int value);
+    void SetClientHeight(int value);
+    void SetLeft(int value) override;
+    void SetTop(int value) override;
+    void SetBounds(int left, int top, int width, int height) override;
+    bool Placed() const { return placed_; }
+    // How far the frame reaches out of the client area on each side: the
+    // window manager's frame as the window has it, or, before it shows, as
+    // the last window shown had it (none without a window manager).
+    const TRect& FrameExtents() const { return extents_; }
+    // The backend reports the window's frame: where the window manager put
+    // it and how wide it is. A form sized by its client area keeps that
+    // size when the frame's width becomes known; one sized as a whole keeps
+    // its outer size.
+    void FramePlaced(const TRect& frame, const TRect& extents);
     // The control that has (or last had) the focus.
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* control);
@@ -119,6 +135,10 @@ private:
     int borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     TWinControl* activeControl_ = nullptr;
     TMainMenu* menu_ = nullptr;
+    TRect extents_;
+    bool placed_ = false;
+    bool sizedByClient_ = false;
+    bool framing_ = false;
     bool destroyed_ = false;
     int modalResult_ = mrNone;
     bool modal_ = false;

@@ -241,7 +241,7 @@ void TMemoStrings::Put(int index, const std::string& text) {
     if (length > memo_.capacity_) throw EOutOfResources();
     lines_[index] = text;
     textLength_ = length;
-    Changed(false);
+    Changed(static_cast<size_t>(index));
 }
 
 void TMemoStrings::Insert(int index, const std::string& text) {
@@ -250,19 +250,19 @@ void TMemoStrings::Insert(int index, const std::string& text) {
     if (length > memo_.capacity_) throw EOutOfResources();
     lines_.insert(lines_.begin() + index, text);
     textLength_ = length;
-    Changed(index == Count() - 1);
+    Changed(static_cast<size_t>(index));
 }
 
 void TMemoStrings::Delete(int index) {
     textLength_ -= lines_.at(index).size() + 2;
     lines_.erase(lines_.begin() + index);
-    Changed(false);
+    Changed(static_cast<size_t>(index));
 }
 
 void TMemoStrings::Clear() {
     lines_.clear();
     textLength_ = 0;
-    Changed(false);
+    Changed(0);
 }
 
 void TMemoStrings::ReplaceAll(const std::vector<std::string>& lines) {
@@ -273,12 +273,17 @@ void TMemoStrings::ReplaceAll(const std::vector<std::string>& lines) {
 }
 
 void TMemoStrings::SetUpdateState(bool updating) {
-    if (!updating) Changed(false);
+    if (!updating) Changed(lines_.size());
 }
 
-void TMemoStrings::Changed(bool appendedLast) {
+// Only the lines from the first one changed on are handed over again, so a
+// line added at the end costs the same however many lines the memo holds.
+void TMemoStrings::Changed(size_t first) {
+    firstChanged_ = std::min(firstChanged_, first);
     if (UpdateCount() > 0) return;
-    if (MemoBackend* native = memo_.NativeMemo()) native->ApplyLines(lines_, appendedLast);
+    first = std::min(firstChanged_, lines_.size());
+    firstChanged_ = std::string::npos;
+    if (MemoBackend* native = memo_.NativeMemo()) native->ApplyLines(lines_, first);
     if (memo_.OnChange) memo_.OnChange(&memo_);
 }
 

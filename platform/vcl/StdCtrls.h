@@ -155,12 +155,15 @@ protected:
 
 private:
     friend class TMemo;
-    void Changed(bool appendedLast);
+    // The lines from `first` on changed; the widget is told once no update runs.
+    void Changed(size_t first);
     void ReplaceAll(const std::vector<std::string>& lines);
 
     TMemo& memo_;
     std::vector<std::string> lines_;
     size_t textLength_ = 0;
+    // The first line the widget does not show as it is, or none.
+    size_t firstChanged_ = std::string::npos;
 };
 
 class TMemo : public TWinControl {

@@ -14,6 +14,8 @@ namespace vcl {
 
 namespace {
 
+bool IsEmpty(const TRect& extents) { return extents.Left == 0 && extents.Top == 0 && extents.Right == 0 && extents.Bottom == 0; }
+
 class QtFormBackend : public QtControlBackend, public FormBackend {
 public:
     explicit QtFormBackend(TForm& form) : QtControlBackend(form), form_(form) {}
@@ -21,8 +23,11 @@ public:
     void ApplyText() override {
         if (widget_) widget_->setWindowTitle(QString::fromStdString(form_.Caption()));
     }
-    // A form shows and hides through Show, Close and ShowModal.
-    void ApplyVisible() override {}
+    // A form shows through Show and ShowModal; made invisible (Hide, Visible
+    // false) its window goes off the screen at once.
+    void ApplyVisible() override {
+        if (widget_ && !form_.Visible() && widget_->isVisible()) widget_->hide();
+    }
     bool QueryClose() override { return form_.CloseQuery(); }
 
     void ApplyFlags() override {
@@ -39,6 +44,7 @@ public:
     void ShowWindow() override {
         QWidget* widget = Widget();
         widget->show();
+        ReportFrame();
         widget->activateWindow();
         QApplication::setActiveWindow(widget);
     }
@@ -59,17 +65,27 @@ public:
         if (bar_ && bar_ != bar) bar_->hide();
         bar_ = bar;
         if (bar_) {
-            bar_->setGeometry(0, 0, form_.Width(), MenuBarHeight());
+            bar_->setGeometry(0, 0, form_.ClientWidth(), MenuBarHeight());
             bar_->show();
         }
         ApplyChildBounds();
     }
     int MenuBarHeight() override { return bar_ ? bar_->sizeHint().height() : 0; }
     QPoint ClientOrigin() override { return QPoint(0, MenuBarHeight()); }
+    // The form's bounds are its frame's: the window is placed by its frame
+    // (only when the program placed the form; otherwise the window manager
+    // places it) and sized by what lies inside the frame.
     void ApplyBounds() override {
-        QtControlBackend::ApplyBounds();
-        if (bar_) bar_->setGeometry(0, 0, form_.Width(), MenuBarHeight());
+        if (!widget_) return;
+        // The window reports the move before the new size: it is not yet where the form stands.
+        applying_ = true;
+        if (form_.Placed()) widget_->move(form_.Left(), form_.Top());
+        widget_->resize(form_.ClientWidth(), form_.ClientHeight() + MenuBarHeight());
+        applying_ = false;
+        if (bar_) bar_->setGeometry(0, 0, form_.ClientWidth(), MenuBarHeight());
     }
+    void Resized(const QSize& /*size*/) override { ReportFrame(); }
+    void Moved() override { ReportFrame(); }
 
 protected:
     void ComposeExtras(QPainter& painter, QPoint origin) override {
@@ -86,6 +102,25 @@ protected:
     }
 
 private:
+    // Tells the form where its frame stands and how wide it is, once the
+    // window shows (the window manager frames it only then).
+    void ReportFrame() {
+        if (!widget_ || !widget_->isVisible() || applying_) return;
+        const QRect frame = widget_->frameGeometry();
+        const QRect client = widget_->geometry();
+        if (!frame.contains(client)) return;
+        const TRect extents = Rect(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                                   frame.bottom() - client.bottom());
+        // Just shown, a window is not framed yet: a form that expects a frame
+        // waits for the window manager's.
+        if (frame == client && form_.BorderStyle() != bsNone && !IsEmpty(form_.FrameExtents())) return;
+        try {
+            form_.FramePlaced(Rect(frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()), extents);
+        } catch (...) {
+            HandleEventException();
+        }
+    }
+
     // The children keep their client coordinates below a new menu bar.
     void ApplyChildBounds() {
         for (int i = 0; i < form_.ControlCount(); ++i)
@@ -94,6 +129,7 @@ private:
 
     TForm& form_;
     QPointer<QMenuBar> bar_;
+    bool applying_ = false;
 };
 
 }  // namespace

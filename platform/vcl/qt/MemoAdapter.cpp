@@ -1,7 +1,12 @@
 // The memo on QPlainTextEdit. The control counts a line end as two
 // characters (CR LF), the widget as one; the adapter converts positions.
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
 
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/qt/QtBackend.h"
@@ -23,19 +28,36 @@ public:
         Editor()->setLineWrapMode(memo_.WordWrap() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         Editor()->setFrameShape(memo_.BorderStyle() == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
     }
-    void ApplyLines(const std::vector<std::string>& lines, bool appendedLast) override {
+    // The widget keeps the lines before `firstChanged`; the rest is replaced.
+    // The view follows the end while it shows the end, and stays where the
+    // operator scrolled to otherwise.
+    void ApplyLines(const std::vector<std::string>& lines, size_t firstChanged) override {
         if (!widget_) return;
         applying_ = true;
-        if (appendedLast && lines.size() > 1) {
-            Editor()->appendPlainText(QString::fromStdString(lines.back()));
-        } else {
-            QString text;
-            for (size_t i = 0; i < lines.size(); ++i) {
-                if (i) text += '\n';
-                text += QString::fromStdString(lines[i]);
-            }
-            Editor()->setPlainText(text);
+        QScrollBar* bar = Editor()->verticalScrollBar();
+        const bool following = bar->value() >= bar->maximum();
+        const int scrolled = bar->value();
+        QTextDocument* document = Editor()->document();
+        // A change made here is no step the user can undo.
+        const bool undo = document->isUndoRedoEnabled();
+        document->setUndoRedoEnabled(false);
+        const size_t first = std::min(firstChanged, shown_);
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        if (first > 0) {
+            cursor.setPosition(document->findBlockByNumber(static_cast<int>(first) - 1).position());
+            cursor.movePosition(QTextCursor::EndOfBlock);
         }
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        for (size_t i = first; i < lines.size(); ++i) {
+            if (i > 0) cursor.insertBlock();
+            cursor.insertText(DisplayText(lines[i]));
+        }
+        cursor.endEditBlock();
+        document->setUndoRedoEnabled(undo);
+        shown_ = lines.size();
+        bar->setValue(following ? bar->maximum() : scrolled);
         applying_ = false;
     }
     void ApplySelection(int start, int length) override {
@@ -72,6 +94,7 @@ protected:
             QStringList parts = Editor()->toPlainText().split('\n');
             for (const QString& part : parts) lines.push_back(part.toStdString());
             if (lines.size() == 1 && lines[0].empty()) lines.clear();
+            shown_ = lines.size();
             try {
                 memo_.LinesEdited(lines);
             } catch (...) {
@@ -81,7 +104,7 @@ protected:
         ApplyOptions();
         std::vector<std::string> lines;
         for (int i = 0; i < memo_.Lines().Count(); ++i) lines.push_back(memo_.Lines().Get(i));
-        ApplyLines(lines, false);
+        ApplyLines(lines, 0);
         ApplySelection(start, length);
         return editor;
     }
@@ -112,6 +135,8 @@ private:
 
     TMemo& memo_;
     bool applying_ = false;
+    // The number of lines the widget shows.
+    size_t shown_ = 0;
 };
 
 }  // namespace

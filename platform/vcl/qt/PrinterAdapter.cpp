@@ -59,7 +59,7 @@ public:
         QFont printerFont = PrinterFont(font);
         painter_->setFont(printerFont);
         painter_->setPen(Qt::black);
-        painter_->drawText(x, y + QFontMetrics(printerFont, &printer_).ascent(), QString::fromStdString(text));
+        painter_->drawText(x, y + QFontMetrics(printerFont, &printer_).ascent(), DisplayText(text));
     }
     bool HasPrinters() override { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
     bool RunPrintDialog(std::string& pdfFile) override {

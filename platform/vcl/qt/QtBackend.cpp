@@ -106,6 +106,9 @@ bool EventFilter::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Resize:
             if (widget == backend_.Widget()) backend_.Resized(static_cast<QResizeEvent*>(event)->size());
             return false;
+        case QEvent::Move:
+            if (widget == backend_.Widget()) backend_.Moved();
+            return false;
         case QEvent::Close:
             if (backend_.QueryClose()) event->accept();
             else event->ignore();
@@ -373,8 +376,9 @@ void QtControlBackend::Raise() {
 // The control and its visible children, each painted as it shows, composed
 // at their places; native widgets are rendered by Qt.
 void QtControlBackend::PaintTo(TBitmap& target) {
-    Widget();
-    QImage image(std::max(1, control_.Width()), std::max(1, control_.Height()), QImage::Format_ARGB32);
+    // A form's widget is what lies inside its frame.
+    const QSize size = Widget()->size();
+    QImage image(std::max(1, size.width()), std::max(1, size.height()), QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     Compose(painter, QPoint(0, 0));

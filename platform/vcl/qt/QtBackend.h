@@ -88,7 +88,9 @@ public:
     // A window's close box was used; false keeps it open.
     virtual bool QueryClose() { return true; }
     // The widget's size changed (by the user or the window manager).
-    void Resized(const QSize& size);
+    virtual void Resized(const QSize& size);
+    // The widget moved (a window: by the user or the window manager).
+    virtual void Moved() {}
     // Puts in a character that the control's key handler changed; false
     // when the widget takes no text.
     virtual bool InsertCharacter(const QString& character);
@@ -123,6 +125,8 @@ private:
 
 // The Qt font for a TFont.
 QFont ToQFont(const TFont& font);
+// A line of text as it shows: UTF-8, or else one ANSI character a byte.
+QString DisplayText(const std::string& text);
 uint16_t VirtualKeyOf(const QKeyEvent* event);
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
 WPARAM MouseKeysOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);

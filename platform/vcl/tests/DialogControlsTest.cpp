@@ -461,7 +461,8 @@ TEST_F(DialogControlsTest, OnResizeFollowsTheWindowResizedByTheProgramOrTheDeskt
     std::vector<int> heights;
     form.OnResize = [&](rtl::TObject*) { heights.push_back(form.Height()); };
     form.SetHeight(400);
-    form.Backend().Widget()->resize(form.Width(), 450);
+    // The desktop sizes the window's client area; the form's height is the frame's.
+    form.Backend().Widget()->resize(form.ClientWidth(), 450 - (form.Height() - form.ClientHeight()));
     QCoreApplication::processEvents();
     EXPECT_EQ(heights, (std::vector<int>{400, 450}));
     EXPECT_EQ(form.Height(), 450);
