@@ -131,7 +131,9 @@ void TForm::BringToFront() {
     if (FormBackend* native = NativeForm(); native && native->HasWidget()) native->BringToFront();
 }
 
-bool TForm::CloseQuery() {
+bool TForm::CloseQuery() { return (borderIcons_ & biSystemMenu) != 0 && DoClose(); }
+
+bool TForm::DoClose() {
     if (modal_) {
         SetModalResult(mrCancel);
         return false;
@@ -147,7 +149,7 @@ bool TForm::CloseQuery() {
 }
 
 void TForm::Close() {
-    if (!CloseQuery()) return;
+    if (!DoClose()) return;
     if (FormBackend* native = NativeForm(); native && native->HasWidget()) native->HideWindow();
 }
 

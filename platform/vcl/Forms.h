@@ -107,11 +107,15 @@ private:
     void DoDestroy();
 
 public:
-    // The close box or Close: asks OnClose and hides (or frees) the form;
-    // a modal form ends its modal run with mrCancel instead.
+    // The window manager's close box: a form without a system menu (no
+    // border icons) has none and stays; otherwise as Close. True when the
+    // form closed.
     bool CloseQuery();
 
 private:
+    // Close: asks OnClose and hides (or frees) the form; a modal form ends
+    // its modal run with mrCancel instead.
+    bool DoClose();
 
     TPosition position_ = poDesigned;
     TFormStyle formStyle_ = fsNormal;
