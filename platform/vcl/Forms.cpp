@@ -257,6 +257,13 @@ bool TApplication::HelpContext(int context) {
     return true;
 }
 
+bool ShowHelpOf(TControl* control) {
+    while (control && control->HelpContext() == 0) control = control->Parent();
+    if (!control) return false;
+    Application().HelpContext(control->HelpContext());
+    return true;
+}
+
 TApplication& Application() {
     widgetset::EnsureApplication();
     static TApplication application;

@@ -185,6 +185,10 @@ private:
     bool terminated_ = false;
 };
 
+// Opens the help topic of the control, or of its nearest parent with a help
+// context; false when none has one.
+bool ShowHelpOf(TControl* control);
+
 // The application object; the first call makes it, and with it the Qt
 // application when there is none yet.
 TApplication& Application();
