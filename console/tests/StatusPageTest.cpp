@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <map>
 
 #include "console/Statunit.h"
 #include "console/tests/ConsoleTest.h"
@@ -200,6 +201,40 @@ TEST_F(StatusPageTest, HelpOpensTopic18AndThePlaceIsKeptUnderKey4) {
     EXPECT_EQ(positions.ReadInteger("LEFT", "4", 0), 40);
     EXPECT_EQ(positions.ReadInteger("TOP", "4", 0), 50);
     EXPECT_EQ(positions.ReadInteger("HEIGHT", "4", 0), 360);
+}
+
+// A port above 32767 is logged as the signed 16-bit number it is on the wire
+// (40001 as -25535) and shown so, minus sign and all.
+TEST_F(StatusPageTest, TheGridShowsEveryColumnAndTheTimeAndTheSignedPortWhole) {
+    ASSERT_TRUE(InOwnNetwork());
+    std::vector<LogRow> rows;
+    for (int32_t id = 1; id <= 11; ++id) {
+        LogRow row = Request(id, "mallory", "10.6.6.6", id == 11 ? -25535 : 1645);
+        row[0].second = "2027-01-01 18:22:32.000"s;
+        rows.push_back(row);
+    }
+    AddRows("db", "REQLOG.DB", rows);
+    Start();
+    console::TStatusFrm& page = MakePage();
+    vcl::TDBGrid& grid = *page.DBGrid1;
+    grid.SetRow(10);
+    std::map<std::string, std::pair<vcl::TRect, std::string>> cells;  // by field, of the grid's last row
+    grid.OnDrawDataCell = [&](rtl::TObject* sender, const vcl::TRect& rect, db::TField* field, vcl::TGridDrawState state) {
+        cells[field->FieldName()] = {rect, field->AsString()};
+        page.DBGrid1DrawDataCell(sender, rect, field, state);
+    };
+    vcl::TBitmap picture;
+    grid.PaintTo(picture);
+    ASSERT_EQ(cells.size(), 5u);
+    EXPECT_EQ(cells["Time"].second, "1/1/27 6:22:32 PM");
+    EXPECT_EQ(cells["Port"].second, "-25535");
+    vcl::TCanvas measure;
+    measure.SetFont(grid.Font());
+    for (const char* field : {"UserName", "Time", "Port", "RequestID"}) {
+        const auto& [rect, text] = cells[field];
+        EXPECT_LE(rect.Right, grid.Width() - 2) << field;
+        EXPECT_GE(rect.Width(), measure.TextWidth(text) + 2) << field << " " << text;
+    }
 }
 
 bool IsRed(vcl::TColor color) {

@@ -252,10 +252,7 @@ void TBitBtn::Click() {
         TButton::Click();
         return;
     }
-    TControl* control = this;
-    while (control && control->HelpContext() == 0) control = control->Parent();
-    if (control) Application().HelpContext(control->HelpContext());
-    else TButton::Click();
+    if (!ShowHelpOf(this)) TButton::Click();
 }
 
 }  // namespace vcl

@@ -412,6 +412,8 @@ bool TWinControl::CNKeyDown(uint16_t key, TShiftState shift) {
         if (control->PopupMenu() && control->PopupMenu()->IsShortCut(key, shift)) return true;
     TForm* form = GetParentForm(this);
     if (form && form->IsShortCut(key, shift)) return true;
+    // F1 that no menu takes opens the help of the focused control's topic.
+    if (key == VK_F1 && (shift & (ssShift | ssCtrl | ssAlt)) == 0 && ShowHelpOf(this)) return true;
     LRESULT wanted = 0;
     switch (key) {
         case VK_TAB: wanted = DLGC_WANTTAB; break;

@@ -273,9 +273,10 @@ protected:
     // The keys the control takes itself rather than leave to the form
     // (Tab, arrows, Enter and Escape; characters): a set of DLGC_ flags.
     virtual LRESULT DialogCode() const { return 0; }
-    // A key is about to reach the control: menu shortcuts, then the form's
-    // dialog keys (Tab moves the focus, Enter and Escape press the default
-    // and cancel buttons). True when taken.
+    // A key is about to reach the control: menu shortcuts, then F1 (the help
+    // of the control's topic), then the form's dialog keys (Tab moves the
+    // focus, Enter and Escape press the default and cancel buttons). True
+    // when taken.
     bool CNKeyDown(uint16_t key, TShiftState shift);
     // A character is about to reach the control: Alt+key, or any key when
     // the control takes no characters, may be a caption's accelerator.

@@ -14,6 +14,9 @@ constexpr int kIndicatorWidth = 11;
 constexpr int kScrollBarWidth = 16;
 constexpr int kGridLine = 1;
 constexpr TColor kGridLineColor = clSilver;
+// Room a column keeps beside its text: its text stands 2 pixels from the
+// side it is aligned to.
+constexpr int kCellMargins = 4;
 
 // The width in characters a field shows with when its column names none.
 int DefaultDisplayWidth(const db::TField& field) {
@@ -110,10 +113,42 @@ std::vector<TDBGrid::ShownColumn> TDBGrid::ShownColumns() {
         db::TField& field = dataSet->FieldByName(column.FieldName);
         std::string title = column.Title.empty() ? field.FieldName() : column.Title;
         int characters = column.DisplayWidth > 0 ? column.DisplayWidth : DefaultDisplayWidth(field);
-        int width = std::max(characters * characterWidth, measure.TextWidth(title)) + 4;
+        int width = std::max(characters * characterWidth, measure.TextWidth(title)) + kCellMargins;
         shown.push_back(ShownColumn{&field, title, width});
     }
+    WidenToTextsInView(shown);
     return shown;
+}
+
+// Room the columns leave at the right goes to those whose texts in view are
+// wider than the column, the least short first, so that as many columns as
+// can fit show their texts whole.
+void TDBGrid::WidenToTextsInView(std::vector<ShownColumn>& columns) {
+    db::TDataSet* dataSet = BrowsedDataSet();
+    if (!dataSet) return;
+    int spare = CellArea().Width() - (kIndicatorWidth + kGridLine);
+    for (const ShownColumn& column : columns) spare -= column.Width + kGridLine;
+    if (spare <= 0) return;
+    std::vector<int> widest(columns.size(), 0);
+    TCanvas measure;
+    measure.SetFont(Font());
+    bool standing = MoveTo(*dataSet, topRow_);
+    for (int row = 0; standing && row < VisibleRowCount(); ++row) {
+        for (size_t i = 0; i < columns.size(); ++i)
+            widest[i] = std::max(widest[i], measure.TextWidth(columns[i].Field->AsString()) + kCellMargins / 2);
+        dataSet->Next();
+        standing = !dataSet->Eof();
+    }
+    MoveTo(*dataSet, row_);
+    std::vector<size_t> order(columns.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto shortBy = [&](size_t i) { return std::max(0, widest[i] - columns[i].Width); };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return shortBy(a) < shortBy(b); });
+    for (size_t i : order) {
+        int grow = std::min(shortBy(i), spare);
+        columns[i].Width += grow;
+        spare -= grow;
+    }
 }
 
 bool TDBGrid::MoveTo(db::TDataSet& dataSet, int index) {

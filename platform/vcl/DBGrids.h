@@ -41,6 +41,8 @@ struct TColumn {
 // drawn. Before each cell the canvas takes the grid's font and colour;
 // DefaultDrawing draws the field's text, then OnDrawDataCell runs, which may
 // change the canvas (its font colour, say) and call DefaultDrawDataCell.
+// Room the columns leave at the right widens those whose texts in view are
+// wider than the column.
 class TDBGrid : public TCustomControl {
 public:
     explicit TDBGrid(rtl::TComponent* owner);
@@ -89,6 +91,7 @@ private:
     };
     db::TDataSet* BrowsedDataSet() const;
     std::vector<ShownColumn> ShownColumns();
+    void WidenToTextsInView(std::vector<ShownColumn>& columns);
     int RowHeight() const;
     int TitleHeight() const;
     // The area of the cells, inside the frame and left of the scroll bar.

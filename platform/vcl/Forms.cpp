@@ -202,7 +202,9 @@ void TForm::BringToFront() {
     if (FormBackend* native = NativeForm(); native && native->HasWidget()) native->BringToFront();
 }
 
-bool TForm::CloseQuery() {
+bool TForm::CloseQuery() { return (borderIcons_ & biSystemMenu) != 0 && DoClose(); }
+
+bool TForm::DoClose() {
     if (modal_) {
         SetModalResult(mrCancel);
         return false;
@@ -218,7 +220,7 @@ bool TForm::CloseQuery() {
 }
 
 void TForm::Close() {
-    if (!CloseQuery()) return;
+    if (!DoClose()) return;
     if (FormBackend* native = NativeForm(); native && native->HasWidget()) native->HideWindow();
 }
 
@@ -323,6 +325,13 @@ void TApplication::Terminate() {
 
 bool TApplication::HelpContext(int context) {
     if (OnHelp) OnHelp(helpFile_, context);
+    return true;
+}
+
+bool ShowHelpOf(TControl* control) {
+    while (control && control->HelpContext() == 0) control = control->Parent();
+    if (!control) return false;
+    Application().HelpContext(control->HelpContext());
     return true;
 }
 

@@ -123,11 +123,15 @@ private:
     void DoDestroy();
 
 public:
-    // The close box or Close: asks OnClose and hides (or frees) the form;
-    // a modal form ends its modal run with mrCancel instead.
+    // The window manager's close box: a form without a system menu (no
+    // border icons) has none and stays; otherwise as Close. True when the
+    // form closed.
     bool CloseQuery();
 
 private:
+    // Close: asks OnClose and hides (or frees) the form; a modal form ends
+    // its modal run with mrCancel instead.
+    bool DoClose();
 
     TPosition position_ = poDesigned;
     TFormStyle formStyle_ = fsNormal;
@@ -200,6 +204,10 @@ private:
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
 };
+
+// Opens the help topic of the control, or of its nearest parent with a help
+// context; false when none has one.
+bool ShowHelpOf(TControl* control);
 
 // The application object; the first call makes it, and with it the Qt
 // application when there is none yet.

@@ -35,7 +35,7 @@ constexpr TColor kSystemColors[] = {
 };
 
 constexpr int kRasterPointSizes[] = {8, 10, 12, 14, 18, 24};
-constexpr int kSmallestPointSize = 8;
+constexpr int kSmallestScalableSize = 1;
 constexpr int kScreenDpi = 96;
 
 }  // namespace
@@ -47,13 +47,11 @@ int DrawnPointSize(const TFont& font) {
     // the cell height (about a fifth more).
     int pixels = font.Height < 0 ? -font.Height : font.Height * 4 / 5;
     int points = (pixels * 72 + kScreenDpi / 2) / kScreenDpi;
-    if (rtl::SameText(font.Name, "MS Sans Serif")) {
-        int snapped = kRasterPointSizes[0];
-        for (int size : kRasterPointSizes)
-            if (size <= points) snapped = size;
-        points = snapped;
-    }
-    return std::max(points, kSmallestPointSize);
+    if (!rtl::SameText(font.Name, "MS Sans Serif")) return std::max(points, kSmallestScalableSize);
+    int snapped = kRasterPointSizes[0];
+    for (int size : kRasterPointSizes)
+        if (size <= points) snapped = size;
+    return snapped;
 }
 
 TColor ColorToRGB(TColor color) {

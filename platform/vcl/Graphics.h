@@ -130,11 +130,12 @@ public:
     void SetSize(int points) { Height = -(points * 96 + 36) / 72; }
 };
 
-// The point size a font is drawn at: the size its Height asks for, brought
-// down to the largest size the platform's raster face "MS Sans Serif" came
-// in (8, 10, 12, 14, 18, 24) for that face, and never below 8 points, so that
-// text stays legible. The face itself maps to an installed one of the same
-// kind (a sans face for "MS Sans Serif" and "Arial").
+// The point size a font is drawn at: the size its Height asks for; for the
+// platform's raster face "MS Sans Serif", brought down to the largest size it
+// came in (8, 10, 12, 14, 18, 24) and never below its smallest, 8 points. A
+// scalable face ("Arial") draws at the size asked, as the forms' layouts
+// expect. The face itself maps to an installed one of the same kind (a sans
+// face for "MS Sans Serif" and "Arial").
 int DrawnPointSize(const TFont& font);
 int PointsToPixels(int points);
 

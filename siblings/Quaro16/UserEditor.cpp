@@ -20,6 +20,9 @@ void ShowLines(vcl::TMemo& memo, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) memo.Lines().Add(line);
 }
 
+// A secret typed or shown stays masked, on screen and in any picture of the form.
+void MaskSecret(vcl::TEdit& edit) { edit.SetPasswordChar('*'); }
+
 }  // namespace
 
 TUserEditorForm::TUserEditorForm(rtl::TComponent* owner, const std::string& dbPath, const std::string& serverPassword)
@@ -46,6 +49,7 @@ void TUserEditorForm::CreateUserControls() {
     NewLabel(UsersBox, 160, 152, "(0-11, empty: none)");
     TokenKeyEdit = siblings::NewLabeledEdit(UsersBox, 174, "New token key:", 110, 150);
     TokenKey2Edit = siblings::NewLabeledEdit(UsersBox, 200, "Second key:", 110, 150);
+    for (vcl::TEdit* edit : {PasswordEdit, TokenKeyEdit, TokenKey2Edit}) MaskSecret(*edit);
     NewLabel(UsersBox, 10, 228, "Attributes (Name = reply, Name == check, group N):");
     AttributesMemo = siblings::NewMemo(UsersBox, 10, 246, 360, 96, false);
     PriorUserButton = NewButton(UsersBox, 10, 350, 40, "<", siblings::Bound(this, &TUserEditorForm::PriorUserButtonClick));
@@ -60,6 +64,7 @@ void TUserEditorForm::CreateNasControls() {
     NasList = siblings::NewMemo(NasBox, 10, 20, 216, 150, true);
     NasAddressEdit = siblings::NewLabeledEdit(NasBox, 180, "IP address:", 90, 136);
     NasSecretEdit = siblings::NewLabeledEdit(NasBox, 206, "Secret:", 90, 136);
+    MaskSecret(*NasSecretEdit);
     NasVendorEdit = siblings::NewLabeledEdit(NasBox, 232, "Vendor:", 90, 60);
     NasNameEdit = siblings::NewLabeledEdit(NasBox, 258, "Name:", 90, 136);
     PriorNasButton = NewButton(NasBox, 10, 350, 34, "<", siblings::Bound(this, &TUserEditorForm::PriorNasButtonClick));

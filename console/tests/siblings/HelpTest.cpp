@@ -2,8 +2,14 @@
 // the windows' help contexts, and the search.
 #include <filesystem>
 
+#include "console/Blkipu.h"
+#include "console/Logonpas.h"
+#include "console/Statunit.h"
 #include "console/tests/ConsoleTest.h"
+#include "console/tests/DialogDriver.h"
+#include "platform/vcl/Messages.h"
 #include "platform/vcl/qt/HelpViewer.h"
+#include "platform/win/Windows.h"
 
 namespace consoletest {
 namespace {
@@ -69,6 +75,66 @@ TEST_F(HelpTest, SearchOpensTheSearchPageAndFindsTopicsByTheirWords) {
     EXPECT_EQ(found, (std::vector<std::string>{"Importing a UNIX users file"}));
     // The markup is not searched.
     EXPECT_TRUE(vcl::SearchHelpTopics(folder + "ostrad10.hlp", "href").empty());
+}
+
+// The status page stays on top and blocks every other window while it runs.
+TEST_F(HelpTest, HelpAskedForByAModalWindowStandsAboveItAndTakesInput) {
+    console::TMgrForm& w = Start();
+    vcl::THelpWindowState state;
+    DialogDriver driver;
+    driver.Then([&] {
+        if (console::StatusFrm == nullptr || !console::StatusFrm->Modal()) return false;
+        console::StatusFrm->HelpBtn->Click();
+        state = vcl::HelpWindowState();
+        console::StatusFrm->OKBtn->Click();
+        return true;
+    });
+    w.StatPage1Click(w.StatPage1);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(state.Visible);
+    EXPECT_EQ(state.Title, "Attack checking and the status page");
+    EXPECT_EQ(state.Above, "Ostrel RADIUS Status Page");
+    EXPECT_FALSE(state.Blocked);
+    // Asked for from the main window, it belongs to none. (The page released
+    // at OK goes with the messages still queued.)
+    win::ProcessMessages();
+    w.HelpContentsClick(w.HelpContents);
+    EXPECT_EQ(vcl::HelpWindowState().Above, "");
+    EXPECT_FALSE(vcl::HelpWindowState().Blocked);
+}
+
+// F1 opens the topic of the focused control, or of the nearest form or
+// control round it that has one.
+TEST_F(HelpTest, F1InTheDialogsOpensTheTopicOfTheFocusedControl) {
+    console::TMgrForm& w = Start();
+    std::vector<std::string> titles;
+    auto pressF1 = [&](vcl::TWinControl& focused) {
+        vcl::WinHelp(nullptr, "", vcl::HELP_QUIT, 0);
+        focused.Perform(vcl::CN_KEYDOWN, vcl::VK_F1, 0);
+        titles.push_back(vcl::HelpWindowState().Visible ? vcl::HelpWindowState().Title : "");
+    };
+    DialogDriver driver;
+    driver.Then([&] {
+        if (console::LogonFrm == nullptr || !console::LogonFrm->Modal()) return false;
+        pressF1(*console::LogonFrm->Password);
+        console::LogonFrm->CancelBtn->Click();
+        return true;
+    });
+    w.ReEnterServerPassword1Click(w.ReEnterServerPassword1);
+    driver.Then([&] {
+        console::TBlockIPForm* dialog = nullptr;
+        for (int i = 0; i < vcl::Application().ComponentCount() && !dialog; ++i)
+            dialog = dynamic_cast<console::TBlockIPForm*>(vcl::Application().Components(i));
+        if (dialog == nullptr || !dialog->Modal()) return false;
+        pressF1(*dialog->MinuteSpin);
+        pressF1(*dialog->PortEdit);
+        dialog->CancelButton->Click();
+        return true;
+    });
+    w.AttackCheckFrequency1Click(w.AttackCheckFrequency1);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(titles, (std::vector<std::string>{"The server password and the console lock",
+                                                "Attack checking and the status page", "Ports and packet length"}));
 }
 
 TEST_F(HelpTest, WithoutTheHelpFileNothingIsShown) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPainter>
 #include <QScreen>
 
 #include <vector>
@@ -59,12 +60,41 @@ int ShowQtMessageBox(HWND /*owner*/, const std::string& text, const std::string&
     return win::DefaultMessageBoxAnswer(type);
 }
 
-// A flashed caption asks the desktop for the operator's attention to the
-// window (a blinking task bar entry, say) until the window is activated.
+// Covers a window and shows it inverted: the flashed look of a window whose
+// caption the window manager draws (or that has none, without one).
+class FlashCover : public QWidget {
+public:
+    explicit FlashCover(QWidget* window) : QWidget(window) {
+        setObjectName(kName);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    static constexpr const char* kName = "FlashCover";
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(rect(), Qt::white);
+    }
+};
+
+// A flashed window shows inverted until it is flashed back, and asks the
+// desktop for the operator's attention (a blinking task bar entry, say) while
+// it is not the active window.
 void AlertWindow(HWND handle, bool flashed) {
     win::Window* window = win::FindWindowObject(handle);
     auto* widget = window ? qobject_cast<QWidget*>(window->Widget()) : nullptr;
-    if (widget && flashed) QApplication::alert(widget->window());
+    if (!widget) return;
+    QWidget* top = widget->window();
+    auto* cover = top->findChild<FlashCover*>(FlashCover::kName, Qt::FindDirectChildrenOnly);
+    if (flashed && !cover) cover = new FlashCover(top);
+    if (cover) {
+        cover->setGeometry(top->rect());
+        cover->raise();
+        cover->setVisible(flashed);
+    }
+    if (flashed) QApplication::alert(top);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/vcl/qt/HelpViewer.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -127,6 +129,13 @@ public:
         state.Title = title_;
         state.SearchShown = tabs_->currentIndex() == 1;
         for (const THelpTopic& topic : foundTopics_) state.Found.push_back(topic.Title);
+        QWindow* own = windowHandle();
+        QWindow* owner = own ? own->transientParent() : nullptr;
+        if (owner) state.Above = owner->title().toStdString();
+        // Qt's rule: a modal window blocks every window but those that belong to it.
+        QWidget* modal = QApplication::activeModalWidget();
+        QWindow* blocking = modal && modal != this ? modal->windowHandle() : nullptr;
+        state.Blocked = blocking && !(own && blocking->isAncestorOf(own, QWindow::IncludeTransients));
         return state;
     }
 
@@ -162,9 +171,25 @@ private:
     }
 
     void Raise() {
+        FollowModalWindow();
         show();
         raise();
         activateWindow();
+    }
+
+    // Asked for while a modal window runs (one that stays on top, say), the
+    // help window belongs to it: it stands above it and takes input, where
+    // the modal window blocks every other window.
+    void FollowModalWindow() {
+        QWidget* modal = QApplication::activeModalWidget();
+        QWindow* owner = modal && modal != this ? modal->windowHandle() : nullptr;
+        winId();
+        if (windowHandle()->transientParent() == owner) return;
+        // The window manager reads whom a window belongs to when it is shown.
+        const bool shown = isVisible();
+        if (shown) hide();
+        windowHandle()->setTransientParent(owner);
+        if (shown) show();
     }
 
     std::string helpFile_;

@@ -46,6 +46,8 @@ struct THelpWindowState {
     std::string Title;         // the topic shown
     bool SearchShown = false;  // the search page is in front
     std::vector<std::string> Found;  // titles the last search found
+    std::string Above;         // caption of the window it belongs to and stands above
+    bool Blocked = false;      // a modal window takes its input away
 };
 THelpWindowState HelpWindowState();
 // The help window's picture as a PNG file.

@@ -244,7 +244,6 @@ QWidget* QtControlBackend::Widget() {
 QWidget* QtControlBackend::MakeWidget(QWidget* parent) {
     auto* widget = new QWidget(parent);
     selfPainted_ = true;
-    widget->setMouseTracking(true);
     widget->setAttribute(Qt::WA_OpaquePaintEvent, (control_.ControlStyle() & csOpaque) != 0);
     // A self-painted control takes the focus only when it asks for it (SetFocus).
     widget->setFocusPolicy(Qt::NoFocus);

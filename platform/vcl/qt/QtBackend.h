@@ -29,7 +29,12 @@ class QtControlBackend;
 class EventFilter : public QObject {
 public:
     explicit EventFilter(QtControlBackend& backend) : backend_(backend) {}
-    void Watch(QWidget* widget) { widget->installEventFilter(this); }
+    // Every watched widget follows the pointer, buttons held or not, so that
+    // its control sees each WM_MOUSEMOVE as a window of the platform did.
+    void Watch(QWidget* widget) {
+        widget->setMouseTracking(true);
+        widget->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -220,7 +220,7 @@ TEST_F(VclTest, RunEndsWhenTheMainFormCloses) {
 
 namespace {
 
-TEST(FontTest, SizesSnapToTheRasterSizesAndNeverFallBelowEightPoints) {
+TEST(FontTest, TheRasterFaceSnapsToItsSizesAndAScalableFaceDrawsAtTheSizeAsked) {
     struct Case {
         const char* name;
         int height;
@@ -228,7 +228,8 @@ TEST(FontTest, SizesSnapToTheRasterSizesAndNeverFallBelowEightPoints) {
     } cases[] = {
         {"MS Sans Serif", -11, 8},  {"MS Sans Serif", -12, 8},  {"MS Sans Serif", -13, 10},
         {"MS Sans Serif", -17, 12}, {"MS Sans Serif", -22, 14}, {"MS Sans Serif", 20, 12},
-        {"MS Sans Serif", -8, 8},   {"Arial", -12, 9},           {"Arial", -7, 8},
+        {"MS Sans Serif", -8, 8},   {"Arial", -12, 9},           {"Arial", -9, 7},
+        {"Arial", -7, 5},
     };
     for (const Case& c : cases) {
         TFont font;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -10,6 +12,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/tests/WidgetInput.h"
+#include "platform/win/Attention.h"
 
 using namespace vcl;
 
@@ -75,6 +78,62 @@ TEST_F(WidgetEventsTest, AMemoPassesItsKeysAndItsViewportsMouseEventsOn) {
     EXPECT_EQ(presses, std::vector<TMouseButton>({mbRight, mbLeft}));
     EXPECT_EQ(memo->Lines().Count(), 1);
     EXPECT_EQ(memo->Lines()[0], "q");
+}
+
+// The pointer passing over a native control, no button held, is a mouse move
+// of the control, as over a self-painted one.
+TEST_F(WidgetEventsTest, ThePointerMovingOverANativeControlWithNoButtonHeldReachesIt) {
+    TListBox* list = new TListBox(&form);
+    list->SetParent(&form);
+    list->SetBounds(10, 10, 120, 80);
+    list->Items().Add("10.6.6.6");
+    TButton* button = new TButton(&form);
+    button->SetParent(&form);
+    button->SetBounds(150, 10, 75, 25);
+    std::vector<TControl*> moved;
+    for (TControl* control : std::initializer_list<TControl*>{list, button})
+        control->OnMouseMove = [&moved, control](rtl::TObject*, TShiftState, int, int) { moved.push_back(control); };
+    QApplication::processEvents();
+    auto* native = static_cast<QListWidget*>(list->Backend().Widget());
+    for (QWidget* over : {native->viewport(), button->Backend().Widget()}) {
+        QCursor::setPos(over->mapToGlobal(over->rect().center()));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(moved, std::vector<TControl*>({list, button}));
+}
+
+// A form without a system menu (a status page, a dialog without border
+// icons) closes only through its own buttons.
+TEST_F(WidgetEventsTest, TheCloseBoxClosesOnlyAFormWithASystemMenu) {
+    for (int icons : {0, biSystemMenu}) {
+        TForm window(nullptr);
+        window.SetBorderIcons(icons);
+        window.Show();
+        QWidget* widget = window.Backend().Widget();
+        EXPECT_EQ(widget->close(), icons != 0);
+        EXPECT_EQ(window.Visible(), icons == 0) << icons;
+        EXPECT_EQ(widget->isVisible(), icons == 0) << icons;
+    }
+}
+
+// The active window too: the desktop's own attention call passes it over.
+TEST_F(WidgetEventsTest, AFlashedWindowShowsInvertedUntilItIsFlashedBack) {
+    form.SetColor(clSilver);
+    TLabel* label = new TLabel(&form);
+    label->SetParent(&form);
+    label->SetCaption("Attack Active:");
+    QWidget* widget = form.Backend().Widget();
+    QApplication::setActiveWindow(widget);
+    QApplication::processEvents();
+    const QImage plain = widget->grab().toImage();
+    win::FlashWindow(form.Handle(), true);
+    QApplication::processEvents();
+    const QImage flashed = widget->grab().toImage();
+    EXPECT_EQ(flashed.pixelColor(150, 150), QColor(0x3F, 0x3F, 0x3F));
+    EXPECT_EQ(flashed.pixelColor(150, 150).rgb(), ~plain.pixelColor(150, 150).rgb() | 0xFF000000);
+    win::FlashWindow(form.Handle(), true);
+    QApplication::processEvents();
+    EXPECT_EQ(widget->grab().toImage(), plain);
 }
 
 TEST_F(WidgetEventsTest, MemoSelectionCountsALineEndAsTwoCharacters) {
