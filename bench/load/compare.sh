@@ -45,7 +45,7 @@ if [ -z "${COMPARE_IN_NAMESPACE:-}" ]; then
   PROJECT_PACKAGES+=(freeradius)
   install_missing_packages
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target radload benchfolder "$server_target"
+  cmake --build "$build" --target radload benchfolder "$server_target" >&2
   if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
     COMPARE_IN_NAMESPACE=1 exec unshare -n "$0" "$@"
   elif unshare -rn true 2>/dev/null; then
