@@ -88,9 +88,16 @@ void TRad_AUTH_REQ::ProcessRadiusPacket(const uint8_t* Packet, int16_t Len) {
         }
     } cleanUp{*this};
 
+    const TRejectWriter sendReject = [&](const ERadiusError& error) {
+        BuildAccessReject(error.Message() + "\r\n", reply);
+        HandOver(OnSendReject, reply);
+    };
+    TAuthResult result = TAuthResult::Accept;
     DecideRequest([&] {
         ReadAccessRequest(packet);
-        if (AuthenticateUser() == TAuthResult::Challenge) {
+        result = AuthenticateUser();
+        if (result == TAuthResult::WrongPassword || result == TAuthResult::WrongResponse) return;
+        if (result == TAuthResult::Challenge) {
             IssueChallenge(reply);
             HandOver(OnSendChallenge, reply);
             return;
@@ -104,10 +111,13 @@ void TRad_AUTH_REQ::ProcessRadiusPacket(const uint8_t* Packet, int16_t Len) {
             HandOver(OnSendAccept, reply);
         }
         ResetFailedLogons();
-    }, [&](const ERadiusError& error) {
-        BuildAccessReject(error.Message() + "\r\n", reply);
-        HandOver(OnSendReject, reply);
-    });
+    }, sendReject);
+    // Answered as the error would have been from within the steps.
+    if (result == TAuthResult::WrongPassword) {
+        AnswerRequestError(ERadiusError(msg::BadPassword, reBadPassword), sendReject);
+    } else if (result == TAuthResult::WrongResponse) {
+        AnswerRequestError(ERadiusError(msg::BadResponse, reBadPassword), sendReject);
+    }
 }
 
 void TRad_AUTH_REQ::AnswerRequestError(const ERadiusError& error, const TRejectWriter& sendReject) {

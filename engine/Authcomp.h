@@ -43,7 +43,10 @@ enum TKELVOResultType : uint8_t {
 // What the user authentication decided: accept the user, or first send a
 // challenge (a token user without State, or a response-only token whose
 // response matched none of its next steps).
-enum class TAuthResult : int16_t { Accept = 1, Challenge = 3 };
+// A wrong password or token response is a verdict too: the RADIUS road
+// answers it as the error 1001 it stands for, without raising it, since
+// unwinding costs a refused request more than the rest of its refusal.
+enum class TAuthResult : int16_t { Accept = 1, Challenge = 3, WrongPassword, WrongResponse };
 
 // What the check of a request's password (or token response) against the
 // stored one found.

@@ -68,15 +68,13 @@ TAuthResult TRad_AUTH_REQ::AuthenticateUser() {
         if (FindAttItem(CheckAtts, pvNextChallenge, PrivateVendorID)) CheckAtts.Delete();
     }
 
-    // A wrong password is raised here, where no local needs cleaning up on
-    // the way out: unwinding through frames that do costs several times more.
     switch (CheckPassword(tokenType)) {
         case TPasswordCheck::Challenge:
             return TAuthResult::Challenge;
         case TPasswordCheck::WrongPassword:
-            throw ERadiusError(msg::BadPassword, reBadPassword);
+            return TAuthResult::WrongPassword;
         case TPasswordCheck::WrongResponse:
-            throw ERadiusError(msg::BadResponse, reBadPassword);
+            return TAuthResult::WrongResponse;
         case TPasswordCheck::Matched:
             break;
     }

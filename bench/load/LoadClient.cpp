@@ -120,7 +120,7 @@ struct TSlot {
 class TLoadRun {
 public:
     TLoadRun(const TLoadOptions& options, const std::vector<TUser>& users)
-        : options_(options), users_(users), random_(options.seed) {
+        : options_(options), users_(users), random_(options.seed), userOrder_(~options.seed) {
         socket_ = socket(AF_INET, SOCK_DGRAM, 0);
         if (socket_ < 0) throw std::runtime_error("cannot open a UDP socket for the load");
         sockaddr_in server{};
@@ -173,7 +173,8 @@ private:
     void SendNext() {
         const uint8_t id = FreeIdentifier();
         TSlot& slot = slots_[id];
-        slot.user = static_cast<int>(result_.sent % static_cast<long>(users_.size()));
+        slot.user = options_.randomUsers ? static_cast<int>(userOrder_.Next() % users_.size())
+                                         : static_cast<int>(result_.sent % static_cast<long>(users_.size()));
         slot.wrongPassword = options_.wrongShare > 0 && random_.Unit() < options_.wrongShare;
         for (size_t i = 0; i < slot.authenticator.size(); i += 8) {
             const uint64_t bits = random_.Next();
@@ -290,6 +291,7 @@ private:
     const TLoadOptions& options_;
     const std::vector<TUser>& users_;
     TRandom random_;
+    TRandom userOrder_;  // a stream of its own: the other choices stay those of the seed
     TMd5 md5_;
     int socket_ = -1;
     uint32_t nasAddress_ = 0;

@@ -1,7 +1,8 @@
 // The RADIUS load of the project's benchmark and whole-program tests: one UDP
 // socket on the loopback address keeps a window of Access-Requests (PAP or
-// CHAP) outstanding against a server, user after user from a list, a share
-// of them with a wrong password, and measures each reply's latency.
+// CHAP) outstanding against a server, user after user from a list (or users
+// drawn at random from it), a share of them with a wrong password, and
+// measures each reply's latency.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,8 @@ struct TLoadOptions {
     double seconds = 0;           // and no new request after this long (0: no bound)
     double wrongShare = 0;        // share of requests sent with a wrong password
     int timeoutMs = 2000;         // a request unanswered this long is lost
-    uint64_t seed = 1;            // of the authenticators and the wrong-password choice
+    uint64_t seed = 1;            // of the authenticators, the wrong-password choice and the user order
+    bool randomUsers = false;     // each request to a user drawn at random, not request n to user n
 };
 
 // What became of one request that got a reply.
@@ -60,7 +62,8 @@ struct TLoadResult {
 // or holds no user.
 std::vector<TUser> ReadUsers(const std::string& path);
 
-// Sends the load: request n goes to user n modulo the list's length. Raises
+// Sends the load: request n goes to user n modulo the list's length, or to a
+// user drawn at random from the list with `randomUsers`. Raises
 // std::runtime_error when the socket cannot be opened.
 TLoadResult RunLoad(const TLoadOptions& options, const std::vector<TUser>& users);
 

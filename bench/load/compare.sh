@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# The server end to end on the loopback address against FreeRADIUS 3 run
-# single-threaded, under the same load from radload, in one sitting: PAP and
-# CHAP at windows 1, 16 and 64, and half wrong passwords at window 64, in
-# interleaved runs. Prints requests per second, CPU time per request (the
-# server's utime+stime from /proc), p50 and p99 latency and lost replies of
-# both servers side by side, with the ratios.
+# The server end to end on the loopback address against FreeRADIUS 3 run two
+# ways, single-threaded (-t) and threaded (its stock thread pool), under the
+# same load from radload, in one sitting: PAP and CHAP at windows 1, 16 and
+# 64, and half wrong passwords at window 64, in interleaved runs (the side that
+# goes first turns from run to run). Each request goes to a user drawn at
+# random, so that no server gains from neighbouring users' rows lying together.
+# Prints requests per second, CPU time per request (the server's utime+stime
+# from /proc/PID/stat, which sums every thread of the process, those ended
+# included), p50 and p99 latency and lost replies of ours beside each peer,
+# with the ratios ours / peer. Our server logs every request; the peers log
+# none and have no reject delay.
 #
 #   bench/load/compare.sh
 #
@@ -16,6 +21,7 @@
 #   REQUESTS   requests a run                                       (50000)
 #   RUNS       interleaved runs a case                              (5)
 #   BUILD_DIR  the Release build                                    (build-release)
+#   RESULTS    also keep the raw results of every run in this file  (none)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 SERVER=${SERVER:-program}
@@ -39,7 +45,7 @@ if [ -z "${COMPARE_IN_NAMESPACE:-}" ]; then
   PROJECT_PACKAGES+=(freeradius)
   install_missing_packages
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target radload benchfolder "$server_target"
+  cmake --build "$build" --target radload benchfolder "$server_target" >&2
   if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
     COMPARE_IN_NAMESPACE=1 exec unshare -n "$0" "$@"
   elif unshare -rn true 2>/dev/null; then
@@ -52,7 +58,8 @@ fi
 
 secret=compare-secret
 our_port=${OUR_PORT:-1645}
-peer_port=${PEER_PORT:-1812}
+single_port=${PEER_PORT:-1812}
+threaded_port=$((single_port + 2))
 radload=$build/bench/load/radload
 work=$(mktemp -d "${TMPDIR:-/tmp}/radius-compare.XXXXXX")
 server_pids=()
@@ -110,9 +117,10 @@ start_ours() {
 
 # FreeRADIUS with a configuration of its own: one client, the files module
 # holding the same users in the clear, PAP and CHAP, no reject delay, logging
-# only to its log file and no request logged.
-start_peer() {
-  local raddb=$work/raddb
+# only to its log file and no request logged; the thread pool as it is
+# installed (its stock sizes), used unless the peer runs single-threaded.
+start_peer() {  # single|threaded port
+  local raddb=$work/raddb-$1 port=$2 pid
   mkdir -p "$raddb/log" "$raddb/run"
   awk '{ printf "%s Cleartext-Password := \"%s\"\n", $1, $2 }' "$work/pap-users" "$work/chap-users" > "$raddb/users"
   cat > "$raddb/radiusd.conf" <<EOF
@@ -133,6 +141,14 @@ run_dir = $raddb/run
 db_dir = \${raddbdir}
 libdir = /usr/lib/freeradius
 pidfile = \${run_dir}/\${name}.pid
+thread pool {
+	start_servers = 5
+	max_servers = 32
+	min_spare_servers = 3
+	max_spare_servers = 10
+	max_requests_per_server = 0
+	auto_limit_acct = no
+}
 max_request_time = 30
 cleanup_delay = 5
 max_requests = 65536
@@ -168,7 +184,7 @@ server default {
 	listen {
 		type = auth
 		ipaddr = 127.0.0.1
-		port = $peer_port
+		port = $port
 	}
 	authorize {
 		files
@@ -185,10 +201,14 @@ server default {
 	}
 }
 EOF
-  freeradius -f -t -d "$raddb" > "$work/peer.out" 2>&1 &
-  peer_pid=$!
-  server_pids+=("$peer_pid")
-  wait_listening "$peer_port" "$peer_pid" "FreeRADIUS" || { cat "$work/peer.out" "$raddb/log/radius.log" >&2; return 1; }
+  local threads=()
+  [ "$1" = single ] && threads=(-t)
+  freeradius -f "${threads[@]}" -d "$raddb" > "$work/peer-$1.out" 2>&1 &
+  pid=$!
+  server_pids+=("$pid")
+  wait_listening "$port" "$pid" "FreeRADIUS ($1)" ||
+    { cat "$work/peer-$1.out" "$raddb/log/radius.log" >&2; return 1; }
+  if [ "$1" = single ]; then single_pid=$pid; else threaded_pid=$pid; fi
   peer_name=$(freeradius -v 2>/dev/null | head -n 1 | sed 's/.*\(FreeRADIUS Version [0-9.]*\).*/\1/')
 }
 
@@ -207,7 +227,7 @@ run_once() {  # case side pid port method window wrong seed
   local before after output result
   before=$(cpu_ticks "$3")
   output=$("$radload" --server "127.0.0.1:$4" --secret "$secret" --users "$work/$5-users" --method "$5" \
-           --window "$6" --requests "$REQUESTS" --wrong "$7" --seed "$8")
+           --window "$6" --requests "$REQUESTS" --wrong "$7" --seed "$8" --order random)
   after=$(cpu_ticks "$3")
   result=$(grep '^RESULT' <<< "$output")
   awk -v c="$1" -v side="$2" -v ticks=$((after - before)) -v hz="$ticks_per_second" -v line="$result" 'BEGIN {
@@ -219,7 +239,8 @@ run_once() {  # case side pid port method window wrong seed
 }
 
 start_ours
-start_peer
+start_peer single "$single_port"
+start_peer threaded "$threaded_port"
 
 cases=("PAP window 1|pap|1|0" "PAP window 16|pap|16|0" "PAP window 64|pap|64|0"
        "CHAP window 1|chap|1|0" "CHAP window 16|chap|16|0" "CHAP window 64|chap|64|0"
@@ -227,9 +248,9 @@ cases=("PAP window 1|pap|1|0" "PAP window 16|pap|16|0" "PAP window 64|pap|64|0"
 
 # A short warm-up of each server, not counted.
 for method in pap chap; do
-  for target in "$our_port" "$peer_port"; do
+  for target in "$our_port" "$single_port" "$threaded_port"; do
     "$radload" --server "127.0.0.1:$target" --secret "$secret" --users "$work/$method-users" --method "$method" \
-      --window 16 --requests 2000 > /dev/null
+      --window 16 --requests 2000 --order random > /dev/null
   done
 done
 
@@ -238,17 +259,22 @@ for index in "${!cases[@]}"; do
   IFS='|' read -r title method window wrong <<< "${cases[$index]}"
   echo "compare: $title ($RUNS runs of $REQUESTS requests each side)" >&2
   for run in $(seq "$RUNS"); do
-    # Interleaved, the side that goes first alternating from run to run.
-    if [ $((run % 2)) -eq 1 ]; then sides="ours peer"; else sides="peer ours"; fi
+    # Interleaved, the side that goes first turning from run to run.
+    case $((run % 3)) in
+      1) sides="ours single threaded" ;;
+      2) sides="single threaded ours" ;;
+      0) sides="threaded ours single" ;;
+    esac
     for side in $sides; do
-      if [ "$side" = ours ]; then
-        run_once "$index" ours "$our_pid" "$our_port" "$method" "$window" "$wrong" "$run"
-      else
-        run_once "$index" peer "$peer_pid" "$peer_port" "$method" "$window" "$wrong" "$run"
-      fi
+      case $side in
+        ours) run_once "$index" ours "$our_pid" "$our_port" "$method" "$window" "$wrong" "$run" ;;
+        single) run_once "$index" single "$single_pid" "$single_port" "$method" "$window" "$wrong" "$run" ;;
+        threaded) run_once "$index" threaded "$threaded_pid" "$threaded_port" "$method" "$window" "$wrong" "$run" ;;
+      esac
     done
   done
 done
+[ -z "${RESULTS:-}" ] || cp "$work/results" "$RESULTS"
 
 median() {  # column case side
   awk -v col="$1" -v c="$2" -v side="$3" '$1 == c && $2 == side { print $col }' "$work/results" | sort -g |
@@ -258,30 +284,43 @@ total() {  # column case side
   awk -v col="$1" -v c="$2" -v side="$3" '$1 == c && $2 == side { s += $col } END { print s + 0 }' "$work/results"
 }
 
+table() {  # peer title
+  echo
+  echo "Ours against the $2:"
+  echo
+  echo "| case | req/s ours / peer | ratio | CPU µs/req ours / peer | ratio | p50 µs ours / peer | p99 µs ours / peer | ratio | lost ours / peer |"
+  echo "|---|---|---|---|---|---|---|---|---|"
+  for index in "${!cases[@]}"; do
+    IFS='|' read -r title _ <<< "${cases[$index]}"
+    awk -v title="$title" \
+        -v ro="$(median 3 "$index" ours)" -v rp="$(median 3 "$index" "$1")" \
+        -v co="$(median 4 "$index" ours)" -v cp="$(median 4 "$index" "$1")" \
+        -v p50o="$(median 5 "$index" ours)" -v p50p="$(median 5 "$index" "$1")" \
+        -v p99o="$(median 6 "$index" ours)" -v p99p="$(median 6 "$index" "$1")" \
+        -v lo="$(total 7 "$index" ours)" -v lp="$(total 7 "$index" "$1")" 'BEGIN {
+      printf "| %s | %.0f / %.0f | %.2f | %.1f / %.1f | %.2f | %.0f / %.0f | %.0f / %.0f | %.2f | %d / %d |\n",
+        title, ro, rp, (rp > 0 ? ro / rp : 0), co, cp, (cp > 0 ? co / cp : 0), p50o, p50p, p99o, p99p,
+        (p99p > 0 ? p99o / p99p : 0), lo, lp
+    }'
+  done
+}
+
 echo
-echo "ours: $our_name; peer: $peer_name, single-threaded (-f -t), reject_delay 0."
-echo "$USERS users per method, local logging on, $REQUESTS requests a run, $RUNS interleaved runs a case;"
-echo "medians of the runs, lost replies summed over them. Ratios are ours / peer."
-echo
-echo "| case | req/s ours / peer | ratio | CPU µs/req ours / peer | ratio | p50 µs ours / peer | p99 µs ours / peer | ratio | lost ours / peer |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "ours: $our_name; peer: $peer_name, single-threaded (-f -t) and threaded (-f, stock thread pool),"
+echo "reject_delay 0, logging no request. $USERS users per method drawn at random, local logging on,"
+echo "$REQUESTS requests a run, $RUNS interleaved runs a case; medians of the runs, lost replies summed"
+echo "over them. CPU counts every thread of a server. Ratios are ours / peer."
+table single "single-threaded peer"
+table threaded "threaded peer"
 unexpected=0
 for index in "${!cases[@]}"; do
-  IFS='|' read -r title _ <<< "${cases[$index]}"
-  awk -v title="$title" \
-      -v ro="$(median 3 "$index" ours)" -v rp="$(median 3 "$index" peer)" \
-      -v co="$(median 4 "$index" ours)" -v cp="$(median 4 "$index" peer)" \
-      -v p50o="$(median 5 "$index" ours)" -v p50p="$(median 5 "$index" peer)" \
-      -v p99o="$(median 6 "$index" ours)" -v p99p="$(median 6 "$index" peer)" \
-      -v lo="$(total 7 "$index" ours)" -v lp="$(total 7 "$index" peer)" 'BEGIN {
-    printf "| %s | %.0f / %.0f | %.2f | %.1f / %.1f | %.2f | %.0f / %.0f | %.0f / %.0f | %.2f | %d / %d |\n",
-      title, ro, rp, (rp > 0 ? ro / rp : 0), co, cp, (cp > 0 ? co / cp : 0), p50o, p50p, p99o, p99p,
-      (p99p > 0 ? p99o / p99p : 0), lo, lp
-  }'
-  unexpected=$((unexpected + $(total 8 "$index" ours) + $(total 8 "$index" peer)))
+  for side in ours single threaded; do
+    unexpected=$((unexpected + $(total 8 "$index" "$side")))
+  done
 done
 echo
-echo "Peak memory (VmHWM): ours $(peak_memory "$our_pid"), peer $(peak_memory "$peer_pid")."
+echo "Peak memory (VmHWM): ours $(peak_memory "$our_pid"), single-threaded peer $(peak_memory "$single_pid"),"
+echo "threaded peer $(peak_memory "$threaded_pid")."
 if [ "$unexpected" -ne 0 ]; then
   echo
   echo "compare: $unexpected replies were not the expected accept or reject (see radload's \"unexpected\")" >&2

@@ -23,9 +23,10 @@ const char* const kUsage =
     "  --wrong SHARE        share of requests with a wrong password, 0 to 1 (0)\n"
     "  --timeout-ms N       a request unanswered this long is lost (2000)\n"
     "  --nas-address ADDR   the NAS-IP-Address of the requests (127.0.0.1)\n"
-    "  --seed N             of the authenticators and the wrong-password choice (1)\n"
+    "  --order sequence|random  request n to user n, or users drawn at random (sequence)\n"
+    "  --seed N             of the authenticators, the wrong-password choice and the order (1)\n"
     "  --replied FILE       writes \"user code\" for each reply, in arrival order\n"
-    "FILE of --users holds one \"name password\" a line; request n goes to user n.\n";
+    "FILE of --users holds one \"name password\" a line.\n";
 
 struct TArguments {
     radload::TLoadOptions load;
@@ -76,6 +77,8 @@ TArguments ParseArguments(int argc, char** argv) {
         else if (option == "--seconds") load.seconds = ShareOf(option, value, 86400);
         else if (option == "--wrong") load.wrongShare = ShareOf(option, value, 1);
         else if (option == "--timeout-ms") load.timeoutMs = static_cast<int>(NumberOf(option, value, 1, 600000));
+        else if (option == "--order" && (value == "sequence" || value == "random"))
+            load.randomUsers = value == "random";
         else if (option == "--nas-address") load.nasAddress = value;
         else if (option == "--seed") load.seed = static_cast<uint64_t>(NumberOf(option, value, 0, 1L << 62));
         else if (option == "--replied") arguments.repliedFile = value;

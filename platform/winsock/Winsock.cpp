@@ -10,6 +10,7 @@
 
 #include "platform/win/EventLoop.h"
 #include "platform/winsock/PosixNet.h"
+#include "platform/winsock/SendingThread.h"
 
 namespace winsock {
 
@@ -57,24 +58,6 @@ struct HeldDatagram {
     uint16_t port = 0;
 };
 
-// Datagrams sent while another one waited to be received, held back to go
-// together with those that follow.
-struct QueuedDatagrams {
-    std::vector<char> bytes;
-    std::vector<posixnet::OutgoingDatagram> datagrams;
-
-    bool Empty() const { return datagrams.empty(); }
-    size_t Count() const { return datagrams.size(); }
-    void Add(const char* buffer, int length, uint32_t address, uint16_t port) {
-        datagrams.push_back(posixnet::OutgoingDatagram{bytes.size(), length, address, port});
-        bytes.insert(bytes.end(), buffer, buffer + length);
-    }
-    void Clear() {
-        bytes.clear();
-        datagrams.clear();
-    }
-};
-
 struct SocketEntry {
     int fd = -1;
     bool datagram = true;
@@ -90,9 +73,10 @@ struct SocketEntry {
     // recvfrom hands it out.
     HeldDatagram held;
     QueuedDatagrams queued;
-    // The error a queued datagram met when it went, answered by the next
-    // recvfrom or closesocket; the first one met is kept.
-    int deferredError = 0;
+    // The batches handed to the sending thread, and the error a queued
+    // datagram met when it went, answered by the next recvfrom or
+    // closesocket (the first one met is kept).
+    SendState sending;
 };
 
 // The one blocking call that may be waiting.
@@ -110,6 +94,10 @@ public:
     int socketsWithQueuedDatagrams = 0;
     // Sends every socket's queued datagrams before the loop sleeps.
     win::WaitHook sendBeforeWaiting = win::kNoWaitHook;
+    SendingThread sender;
+
+    // What is still handed over goes before the sockets' entries do.
+    ~SocketLayer() { sender.Stop(); }
 
     SocketEntry* Find(SOCKET s) {
         const auto found = table_.find(s);
@@ -172,23 +160,19 @@ int Fail(int error) {
     return SOCKET_ERROR;
 }
 
-// Sends the datagrams queued on the socket, in order. One that the system
-// refuses is dropped, as a sendto of it would have been, and its error is
-// deferred.
+// Hands the datagrams queued on the socket to the sending thread, which
+// sends them in order after those handed over before.
 void SendQueued(SocketEntry& entry) {
-    QueuedDatagrams& queued = entry.queued;
-    if (queued.Empty()) return;
-    const int count = static_cast<int>(queued.Count());
-    int next = 0;
-    while (next < count) {
-        int error = 0;
-        next += posixnet::SendEach(entry.fd, queued.bytes.data(), queued.datagrams.data() + next, count - next, error);
-        if (next == count) break;
-        if (entry.deferredError == 0) entry.deferredError = error;
-        ++next;  // the datagram that failed
-    }
-    queued.Clear();
+    if (entry.queued.Empty()) return;
+    Layer().sender.HandOver(entry.fd, entry.sending, entry.queued);
     --Layer().socketsWithQueuedDatagrams;
+}
+
+// Sends what the socket has queued and waits until all of it has gone: a
+// call that sends at once or ends the sending must come after it.
+void SendQueuedNow(SocketEntry& entry) {
+    SendQueued(entry);
+    Layer().sender.WaitUntilSent(entry.sending);
 }
 
 void SendAllQueued() {
@@ -198,11 +182,14 @@ void SendAllQueued() {
 
 // A datagram may wait for the ones sent after it while the socket does not
 // block and another datagram waits to be received (the program is about to
-// answer that one too), so long as the system will not refuse it outright:
-// that error belongs to this call.
+// answer that one too), or while datagrams sent before it are still going
+// (it must go after them, and waiting for them here would hold the program
+// up; it is handed over behind them at once), so long as the system will not
+// refuse it outright: that error belongs to this call.
 bool MayQueue(const SocketEntry& entry, int flags, int length, uint16_t port) {
-    return !entry.blocking && entry.datagram && entry.held.present && flags == 0 && length <= kLargestSendable &&
-           port != 0;
+    return !entry.blocking && entry.datagram &&
+           (entry.held.present || entry.sending.unsent.load(std::memory_order_relaxed) > 0) && flags == 0 &&
+           length <= kLargestSendable && port != 0;
 }
 
 void Queue(SocketEntry& entry, const char* buffer, int length, uint32_t address, uint16_t port) {
@@ -210,14 +197,8 @@ void Queue(SocketEntry& entry, const char* buffer, int length, uint32_t address,
     if (layer.sendBeforeWaiting == win::kNoWaitHook) layer.sendBeforeWaiting = win::AddWaitHook(SendAllQueued);
     if (entry.queued.Empty()) ++layer.socketsWithQueuedDatagrams;
     entry.queued.Add(buffer, length, address, port);
-    if (entry.queued.Count() >= kMostQueuedDatagrams) SendQueued(entry);
-}
-
-// Answers the error deferred on the socket, if any, and clears it.
-int TakeDeferredError(SocketEntry& entry) {
-    const int error = entry.deferredError;
-    entry.deferredError = 0;
-    return error;
+    // Queued only behind datagrams still going, it goes after them at once.
+    if (entry.queued.Count() >= kMostQueuedDatagrams || !entry.held.present) SendQueued(entry);
 }
 
 // The socket of a call, or nullptr with the error set.
@@ -365,6 +346,7 @@ int WSACleanup() {
     if (--Layer().startups == 0) {
         WSACancelBlockingCall();
         SendAllQueued();
+        Layer().sender.Stop();
         Layer().CloseAll();
         win::RemoveWaitHook(Layer().sendBeforeWaiting);
         Layer().sendBeforeWaiting = win::kNoWaitHook;
@@ -421,7 +403,7 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     if (from != nullptr && (fromLength == nullptr || *fromLength < static_cast<int>(sizeof(sockaddr_in))))
         return Fail(WSAEFAULT);
 
-    if (const int deferred = TakeDeferredError(*entry); deferred != 0) {
+    if (const int deferred = entry->sending.TakeDeferredError(); deferred != 0) {
         ReEnableReadNotification(s, *entry);  // the datagrams that wait are still told of
         return Fail(deferred);
     }
@@ -457,7 +439,7 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
     SocketEntry* entry = Usable(s);
     if (entry == nullptr) return SOCKET_ERROR;
     if (length < 0 || (length > 0 && buffer == nullptr)) return Fail(WSAEFAULT);
-    SendQueued(*entry);
+    SendQueuedNow(*entry);
     return RunBlockable(s, *entry, win::SocketActivity::Writable, [&](int& error) {
         return posixnet::Send(entry->fd, buffer, length, (flags & MSG_OOB) != 0, error);
     });
@@ -474,7 +456,7 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
         Queue(*entry, buffer, length, address, port);
         return length;
     }
-    SendQueued(*entry);
+    SendQueuedNow(*entry);
     return RunBlockable(s, *entry, win::SocketActivity::Writable, [&](int& error) {
         return posixnet::SendTo(entry->fd, buffer, length, (flags & MSG_OOB) != 0, address, port, error);
     });
@@ -484,7 +466,7 @@ int shutdown(SOCKET s, int how) {
     SocketEntry* entry = Usable(s);
     if (entry == nullptr) return SOCKET_ERROR;
     if (how < SD_RECEIVE || how > SD_BOTH) return Fail(WSAEINVAL);
-    SendQueued(*entry);
+    SendQueuedNow(*entry);
     int error = 0;
     if (posixnet::Shutdown(entry->fd, how, error) == 0) return 0;
     // The system shuts an unconnected datagram socket down all the same but
@@ -497,8 +479,8 @@ int closesocket(SOCKET s) {
     if (entry == nullptr) return SOCKET_ERROR;
     BlockingCall& call = Layer().blocking;
     if (call.active && call.socket == s) WSACancelBlockingCall();
-    SendQueued(*entry);
-    const int deferred = TakeDeferredError(*entry);
+    SendQueuedNow(*entry);
+    const int deferred = entry->sending.TakeDeferredError();
     int error = 0;
     if (posixnet::Close(Layer().Remove(s), error) < 0) return Fail(error);
     return deferred != 0 ? Fail(deferred) : 0;
@@ -511,7 +493,7 @@ int ioctlsocket(SOCKET s, uint32_t command, uint32_t* argument) {
     if (command != FIONBIO) return Fail(WSAEINVAL);
     const bool blocking = *argument == 0;
     if (blocking && entry->events != 0) return Fail(WSAEINVAL);
-    if (blocking) SendQueued(*entry);  // a blocking socket holds nothing back
+    if (blocking) SendQueuedNow(*entry);  // a blocking socket holds nothing back
     entry->blocking = blocking;
     return 0;
 }

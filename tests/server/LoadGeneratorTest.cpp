@@ -57,3 +57,21 @@ TEST_F(LoadGeneratorTest, UnansweredRequestsAreCountedLost) {
                                     "--window 3 --requests 3 --timeout-ms 200");
     EXPECT_NE(output.find("RESULT sent=3 replies=0 accepts=0 rejects=0 lost=3 "), std::string::npos) << output;
 }
+
+TEST_F(LoadGeneratorTest, RandomOrderDrawsUsersOutOfSequenceAndAllAreAccepted) {
+    const std::string replied = rig.Folder + "/replied.txt";
+    const std::string output = Load("pap", loop.Port(), "--window 1 --requests 200 --order random --replied " + replied);
+    EXPECT_NE(output.find("RESULT sent=200 replies=200 accepts=200 rejects=0 lost=0 unexpected=0 stray=0 "),
+              std::string::npos) << output;
+    std::ifstream file(replied);
+    std::string name;
+    int code = 0;
+    int inSequence = 0;
+    int count = 0;
+    for (; file >> name >> code; ++count) {
+        if (name == "pap" + std::to_string(count % 20)) ++inSequence;
+    }
+    EXPECT_EQ(count, 200);
+    // Request n goes to user n modulo 20 only by chance: about one in twenty.
+    EXPECT_LT(inSequence, 50);
+}

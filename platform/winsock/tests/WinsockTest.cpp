@@ -595,7 +595,11 @@ TEST_F(HeldBackTest, ErrorMetLaterFailsTheNextReceiveWhichTakesNothing) {
     std::vector<std::string> read;
     notes.onNotification = [&](win::TMessage&) {
         read.push_back(ReceiveOnServer());
-        if (read.size() == 1) SendTo(client, serverPort, "later");
+        if (read.size() != 1) return;
+        // The held datagrams go on the sending thread: once "reply", which
+        // followed the refused one, has come, the refusal has been met.
+        ASSERT_TRUE(wintest::RunUntil([&] { return !ClientReceived().empty(); }));
+        SendTo(client, serverPort, "later");
     };
     ASSERT_TRUE(wintest::RunUntil([&] { return read.size() == 3; }));
     // "next" went, and with nothing behind it the held datagrams were sent;

@@ -1,0 +1,82 @@
+// The thread of the sockets layer that sends held-back datagrams. The window
+// thread hands a socket's queued replies over and goes on; the sending
+// thread sends them with as few system calls as it can, batch after batch in
+// the order handed over, so the replies of a socket leave in the order they
+// were sent. The kernel's work for a reply (loopback delivery, waking the
+// receiver) is then done beside the window thread instead of on it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/winsock/PosixNet.h"
+
+namespace winsock {
+
+// Datagrams sent while another one waited to be received, held back to go
+// together with those that follow.
+struct QueuedDatagrams {
+    std::vector<char> bytes;
+    std::vector<posixnet::OutgoingDatagram> datagrams;
+
+    bool Empty() const { return datagrams.empty(); }
+    size_t Count() const { return datagrams.size(); }
+    void Add(const char* buffer, int length, uint32_t address, uint16_t port);
+    void Clear() {
+        bytes.clear();
+        datagrams.clear();
+    }
+};
+
+// What the sending thread keeps of one socket: the batches handed over and
+// not yet sent, and the first error a datagram of them met, which the
+// socket's next receive or its close answers.
+struct SendState {
+    std::atomic<int> unsent{0};
+    std::atomic<int> deferredError{0};
+
+    // Answers the error deferred, if any, and clears it.
+    int TakeDeferredError() { return deferredError.exchange(0); }
+};
+
+class SendingThread {
+public:
+    SendingThread() = default;
+    ~SendingThread() { Stop(); }
+    SendingThread(const SendingThread&) = delete;
+    SendingThread& operator=(const SendingThread&) = delete;
+
+    // Hands the datagrams queued for descriptor `fd` over, leaving `queued`
+    // empty (with the buffers of an earlier batch, so nothing is allocated
+    // once batches have gone round). Starts the thread the first time.
+    void HandOver(int fd, SendState& state, QueuedDatagrams& queued);
+    // Waits until every batch handed over for `state`'s socket has gone.
+    void WaitUntilSent(SendState& state);
+    // Sends what is handed over, then ends the thread.
+    void Stop();
+
+private:
+    struct Batch {
+        int fd;
+        SendState* state;
+        QueuedDatagrams datagrams;
+    };
+
+    void Run();
+    static void Send(Batch& batch);
+
+    std::mutex mutex_;
+    std::condition_variable work_;  // a batch was handed over, or the thread is to stop
+    std::condition_variable sent_;  // batches went
+    std::vector<Batch> handedOver_;
+    std::vector<QueuedDatagrams> spare_;  // buffers of batches that went, for reuse
+    bool idle_ = false;                   // the thread waits for work
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace winsock
