@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "console/Mainform.h"
+#include "console/Statunit.h"
 #include "platform/rtl/DateFormat.h"
 #include "platform/rtl/DateParse.h"
 #include "platform/rtl/DateTime.h"
@@ -27,6 +28,12 @@ public:
 constexpr const char* kLogNames[] = {"Error", "Challenge", "Response", "Request", "Accept"};
 
 std::string NowText() { return rtl::DateTimeToStr(rtl::Now()); }
+
+// The status page's grid reads its table as it paints: painted again, an open
+// page shows the request log as the maintenance left it.
+void RepaintStatusPage() {
+    if (StatusFrm != nullptr) StatusFrm->DBGrid1->Invalidate();
+}
 
 }  // namespace
 
@@ -105,6 +112,7 @@ bool TMgrForm::CheckDatabaseIntegrity() {
         AddLogLine("Errors were detected.");
     }
     GroupBoxViewInfo->Hide();
+    RepaintStatusPage();
     return Result;
 }
 
@@ -237,6 +245,7 @@ void TMgrForm::TransferLogs() {
         AddLogLine(error.what());
     }
     ReleaseLongTermLogs();
+    RepaintStatusPage();
 }
 
 // ---- the daily run

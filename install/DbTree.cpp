@@ -78,6 +78,7 @@ void MakeSeededTable(const std::string& folder, const db::TTableDef& def) {
     int error = errno;
     unlink(passingPath.c_str());
     if (linked != 0) throw db::EDatabaseError("Cannot create table " + path + ": " + std::strerror(error));
+    db::RemoveLeftPendingRows(path);
 }
 
 // Makes the tables of `defs` that `folder` lacks; `seed` writes first rows.

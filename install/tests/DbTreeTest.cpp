@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -28,6 +29,16 @@ protected:
         table.SetDatabaseName(program_ + folder);
         table.SetTableName(name);
         table.Open();
+    }
+
+    // Posts request `id` to the request log of db/ through `table`, left open
+    // (the row still pending).
+    void PostRequest(db::TTable& table, int id) {
+        Open(table, "db/", "REQLOG.DB");
+        table.Append();
+        table.FieldByName("RequestID").SetAsInteger(id);
+        table.FieldByName("Time").SetAsDateTime(rtl::Now());
+        table.Post();
     }
 
     std::string program_;
@@ -101,11 +112,7 @@ TEST_F(DbTreeTest, TheTreeIsReadableByItsOwnerOnlyAlsoATreeMadeBefore) {
     const std::string dbFolder = program_ + "db";
     {
         db::TTable requests(nullptr);
-        Open(requests, "db/", "REQLOG.DB");
-        requests.Append();
-        requests.FieldByName("RequestID").SetAsInteger(1);
-        requests.FieldByName("Time").SetAsDateTime(rtl::Now());
-        requests.Post();
+        PostRequest(requests, 1);
         db::TTable users(nullptr);
         Open(users, "db/", "LOGONAME.DB");
         users.Append();
@@ -127,6 +134,30 @@ TEST_F(DbTreeTest, TheTreeIsReadableByItsOwnerOnlyAlsoATreeMadeBefore) {
     EXPECT_TRUE(KeepDbTreePrivate(program_).empty());
     EXPECT_EQ(NotPrivate(dbFolder), std::vector<std::string>{});
     EXPECT_EQ(fs::status(outside).permissions() & fs::perms::others_read, fs::perms::others_read);
+}
+
+// A working table made anew in place of one that is gone starts empty: the
+// rows the old one left pending, in either pending-rows file, are not its own.
+TEST_F(DbTreeTest, ATableMadeAnewTakesNoPendingRowsTheOldOneLeft) {
+    MakeDbTree(program_);
+    const std::string requests = program_ + "db/REQLOG.DB";
+    std::string pending;
+    {
+        db::TTable table(nullptr);
+        PostRequest(table, 7);
+        std::ifstream in(requests + "-pending", std::ios::binary);
+        pending.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(pending.empty());
+    for (const char* side : {"-pending", "-pending2"}) {
+        SCOPED_TRACE(side);
+        fs::remove(requests);
+        std::ofstream(requests + side, std::ios::binary) << pending;
+        MakeDbTree(program_);
+        db::TTable table(nullptr);
+        Open(table, "db/", "REQLOG.DB");
+        EXPECT_EQ(table.RecordCount(), 0);
+    }
 }
 
 TEST_F(DbTreeTest, AMissingProgramFolderIsNamed) {

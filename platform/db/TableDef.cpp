@@ -77,6 +77,10 @@ void CreateTableFile(const std::string& folder, const TTableDef& def) {
     CreateTableFileAt(path, def);
 }
 
+void RemoveLeftPendingRows(const std::string& path) {
+    for (const char* pending : {"-pending", "-pending2"}) unlink((path + pending).c_str());
+}
+
 void CreateTableFileAt(const std::string& path, const TTableDef& def) {
     std::vector<std::string> statements = DefinitionStatements(def);
     // Made exclusively, so that a file that appeared meanwhile is never
@@ -85,9 +89,7 @@ void CreateTableFileAt(const std::string& path, const TTableDef& def) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0) throw EDatabaseError("Cannot create table " + path + ": " + std::strerror(errno));
     close(fd);
-    // Pending rows left by an earlier table of this name, in either of its
-    // two pending-rows files, are not this table's.
-    for (const char* pending : {"-pending", "-pending2"}) unlink((path + pending).c_str());
+    RemoveLeftPendingRows(path);
     sqlite3* handle = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::string failure;

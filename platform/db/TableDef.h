@@ -50,5 +50,8 @@ void CreateTableFile(const std::string& folder, const TTableDef& def);
 // As CreateTableFile, at exactly `path` (which must not exist); the table is
 // still named after def.FileName.
 void CreateTableFileAt(const std::string& path, const TTableDef& def);
+// Removes the pending-rows files that an earlier table at `path` left (both
+// of them): they are not the rows of a table made anew there.
+void RemoveLeftPendingRows(const std::string& path);
 
 }  // namespace db
