@@ -36,6 +36,15 @@ size_t WholeBlocks(size_t length) { return (length + kCipherBlock - 1) / kCipher
 
 std::string UserOf(db::TTable& table) { return table.FieldByName("LOGONNAME").AsString(); }
 
+// Whether the dictionary entry is one whose stored values are enciphered.
+bool IsEncipheredAttribute(PAttDef entry) {
+    if (AttDefIsNil(entry)) return false;
+    const int number = GetAttDefNumber(entry);
+    const std::string& vendor = GetAttDefVendor(entry);
+    if (vendor == StandardVendorID) return number == atUserPassword || number == atChapPassword;
+    return vendor == PrivateVendorID && number == pvTokenDESKey;
+}
+
 }  // namespace
 
 std::string EncipherSecret(const std::string& clear, const std::string& serverPassword) {
@@ -64,14 +73,6 @@ std::string DecipherSecret(const std::string& stored, const std::string& serverP
     Wipe(cipherBytes);
     Wipe(clear);
     return result;
-}
-
-bool IsEncipheredAttribute(PAttDef entry) {
-    if (AttDefIsNil(entry)) return false;
-    const int number = GetAttDefNumber(entry);
-    const std::string& vendor = GetAttDefVendor(entry);
-    if (vendor == StandardVendorID) return number == atUserPassword || number == atChapPassword;
-    return vendor == PrivateVendorID && number == pvTokenDESKey;
 }
 
 void ReencipherUserSecrets(db::TTable& table, TGroups* groups, PAttDef dictionary, const std::string& oldPassword,

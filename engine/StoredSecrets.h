@@ -26,9 +26,6 @@ std::string EncipherSecret(const std::string& clear, const std::string& serverPa
 // stored text is not hexadecimal.
 std::string DecipherSecret(const std::string& stored, const std::string& serverPassword);
 
-// Whether the dictionary entry is one whose stored values are enciphered.
-bool IsEncipheredAttribute(PAttDef entry);
-
 // Stores every user secret of ATTUSEDB.DB (`table`, on no master) under
 // `newPassword` instead of `oldPassword`. Rows that name a group of `groups`
 // are no secrets, as for the processor. Raises rtl::Exception, naming the
