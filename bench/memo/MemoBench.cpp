@@ -1,7 +1,8 @@
-// The log window's cost of one more line: a memo already holding 10 and
-// 10,000 lines, shown in a form, takes a line at the end (as a status line)
-// and a block of 20 lines in one update (as the processor's lines of a
-// datagram). Run on the offscreen platform unless a display is named.
+// The log window's cost of one more line: a memo already holding 10, 10,000
+// (and 100,000) lines, shown in a form, takes a line at the end (as a status
+// line) and a block of 20 lines in one update (as the processor's lines of a
+// datagram). What grows with the lines is the text widget's own tree of
+// blocks, not a reload. Run on the offscreen platform unless a display is named.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -103,16 +103,21 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 
 void TForm::FramePlaced(const TRect& frame, const TRect& extents) {
     if (BorderStyle() != bsNone) lastFrameExtents = extents;
-    const bool framed = !SameRect(extents, extents_);
+    const bool extentsChanged = !SameRect(extents, extents_);
+    // The form was sized with a guess of its frame until the window's first
+    // frame comes; later changes are the window manager's, taken as they come.
+    const bool firstFrame = extentsChanged && !framed_;
     const int clientWidth = ClientWidth(), clientHeight = ClientHeight();
+    const int oldWidth = Width(), oldHeight = Height();
     extents_ = extents;
+    framed_ = framed_ || !SameRect(extents, TRect{});
     int width = frame.Width(), height = frame.Height();
-    if (framed && sizedByClient_) {
+    if (firstFrame && sizedByClient_) {
         width = clientWidth + extents.Left + extents.Right;
         height = clientHeight + extents.Top + extents.Bottom + MenuBarHeight();
-    } else if (framed) {
-        width = Width();
-        height = Height();
+    } else if (firstFrame) {
+        width = oldWidth;
+        height = oldHeight;
     }
     framing_ = true;
     try {
@@ -122,10 +127,10 @@ void TForm::FramePlaced(const TRect& frame, const TRect& extents) {
         throw;
     }
     framing_ = false;
-    if (!framed) return;
-    // The client area changed inside the same outer size.
-    if (HasBackend()) Backend().ApplyBounds();
-    Resized();
+    if (!extentsChanged) return;
+    // The window is asked for the client area that now lies inside the frame.
+    if (firstFrame && HasBackend()) Backend().ApplyBounds();
+    if (width == oldWidth && height == oldHeight) Resized();
 }
 
 int TForm::MenuBarHeight() const {

@@ -142,6 +142,8 @@ private:
     TRect extents_;
     bool placed_ = false;
     bool sizedByClient_ = false;
+    // The window has had its frame from the window manager.
+    bool framed_ = false;
     bool framing_ = false;
     bool destroyed_ = false;
     int modalResult_ = mrNone;
