@@ -65,6 +65,7 @@ TMgrForm::~TMgrForm() {
     // The exception logger goes with the window.
     vcl::Application().OnException = nullptr;
     if (RadAuthenticate) RadAuthenticate->DebugLines = nullptr;
+    db::SetLogTableNotice(nullptr);
     if (MgrForm == this) MgrForm = nullptr;
 }
 
@@ -332,6 +333,8 @@ void TMgrForm::FormCreate(rtl::TObject* /*Sender*/) {
     ReadAcceptMessage();
     ReadSettings(iniFile);
     RadAuthenticate->DebugLines = &LogLines();
+    // A full disk under the log tables is told in the log window.
+    db::SetLogTableNotice([this](const std::string& line) { AddLogLine(line); });
     Sockets1->SetPort(radiusPort_);
     for (transport::TSockets* sockets : {Sockets1, Sockets2}) {
         sockets->SetProtocol(17);
