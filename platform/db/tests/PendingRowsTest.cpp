@@ -9,7 +9,7 @@
 #include <set>
 
 #include "platform/db/tests/Fixture.h"
-#include "platform/db/tests/SmallDisk.h"
+#include "platform/db/testing/SmallDisk.h"
 
 namespace db::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/db/tests/SmallDisk.h"
+#include "platform/db/testing/SmallDisk.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
