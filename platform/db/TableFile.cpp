@@ -514,7 +514,8 @@ bool TableFile::KeepLogRow(const std::vector<TValue>& values, int64_t& rowId) {
 bool TableFile::MapPendingFile() {
     if (!WriteDue()) return false;
     if (pending_->MapNew()) return true;
-    if (pending_->NoRoom()) NoteWriteFailed("no room on the disk for its pending rows");
+    // The row being posted waits too.
+    if (pending_->NoRoom()) NoteWriteFailed("the disk is full, no room for its pending rows", 1);
     return false;
 }
 
@@ -580,8 +581,10 @@ void TableFile::HandToLogWriterWhenDue() {
 void TableFile::HandToLogWriter() {
     if (handed_->Count() == 0) {
         if (!handed_->Mapped() && !handed_->MapNew()) {
-            // No second file to be had: the rows go into the table here.
-            TryRowsIntoTable();
+            // No second file to be had: the rows go into the table here,
+            // unless the disk has no room for them either.
+            if (handed_->NoRoom()) NoteWriteFailed("the disk is full, no room for its pending rows");
+            else TryRowsIntoTable();
             return;
         }
         std::swap(pending_, handed_);
@@ -625,12 +628,12 @@ bool TableFile::WriteDue() const {
 }
 
 // The first failure of a run of them is told, with the rows that wait.
-void TableFile::NoteWriteFailed(const std::string& reason) {
+void TableFile::NoteWriteFailed(const std::string& reason, int alsoWaiting) {
     retryAt_ = rtl::GetTickCount() + kRetryPeriodMs;
     if (writesFailing_) return;
     writesFailing_ = true;
     // The rows lent to the log writer are not counted while it has them.
-    const int waiting = (loan_.Out() ? 0 : handed_->Count()) + pending_->Count() + held_.Count();
+    const int waiting = (loan_.Out() ? 0 : handed_->Count()) + pending_->Count() + held_.Count() + alsoWaiting;
     Notice(rtl::Format("Rows for %s cannot be written: %s. %d rows wait; they are tried again every %d ms",
                        path_.c_str(), reason.c_str(), waiting, static_cast<int>(kRetryPeriodMs)));
 }

@@ -193,7 +193,8 @@ private:
     void WriteHandedRows();
     // While writing fails, whether the next try is due.
     bool WriteDue() const;
-    void NoteWriteFailed(const std::string& reason);
+    // `alsoWaiting`: rows that wait besides those kept so far.
+    void NoteWriteFailed(const std::string& reason, int alsoWaiting = 0);
     void NoteWritesResumed();
     void ReportDroppedRows();
     sqlite3_stmt* PutBackInsert();

@@ -222,44 +222,48 @@ constexpr int kRowsWhileFull = 20000;
 // How often rows that cannot be written are tried again, at the most.
 constexpr int kRetryPeriodMs = 250;
 
-// The disk fills up while rows are posted. Every Post returns: the rows wait,
-// in the pending-rows files and then in memory. They are tried again only
-// when a retry is due, not at every post or read, and the operator is told
-// once. When there is room again, every row reaches the table.
+// The disk fills up while rows are posted, or is full before the first one.
+// Every Post returns: the rows wait, in the pending-rows files and then in
+// memory. They are tried again only when a retry is due, not at every post or
+// read, and the operator is told once. When there is room again, every row
+// reaches the table.
 TEST_F(PendingRowsTest, RowsPostedWhileTheDiskIsFullWaitAndAllReachTheTable) {
-    SmallDisk disk(32 << 20);
-    if (!disk.Mounted()) return disk.Missing();
-    LogFolder log(WideLogDef(), disk.Path());
-    Notices notices;
-    FixedClock clock;
-    {
-        TTable table(nullptr), reader(nullptr);
-        log.Open(table);
-        log.Open(reader);
-        int request = 1;
-        for (; request <= 70; ++request) AddLogRow(table, request, 0, kWideUser);
-        disk.Fill();
-        for (; request <= kRowsWhileFull; ++request) AddLogRow(table, request, 0, kWideUser);
-        ASSERT_EQ(notices.Texts().size(), 1u);
-        const std::string& told = notices.Texts()[0];
-        EXPECT_NE(told.find(log.TablePath()), std::string::npos) << told;
-        EXPECT_NE(told.find("disk is full"), std::string::npos) << told;
-        EXPECT_NE(told.find(" rows wait"), std::string::npos) << told;
+    for (const int rowsBeforeFull : {70, 0}) {
+        SCOPED_TRACE(rowsBeforeFull > 0 ? "filling up while rows are posted" : "full before the first row");
+        SmallDisk disk(32 << 20);
+        if (!disk.Mounted()) return disk.Missing();
+        LogFolder log(WideLogDef(), disk.Path());
+        Notices notices;
+        FixedClock clock;
+        {
+            TTable table(nullptr), reader(nullptr);
+            log.Open(table);
+            log.Open(reader);
+            int request = 1;
+            for (; request <= rowsBeforeFull; ++request) AddLogRow(table, request, 0, kWideUser);
+            disk.Fill();
+            for (; request <= kRowsWhileFull; ++request) AddLogRow(table, request, 0, kWideUser);
+            ASSERT_EQ(notices.Texts().size(), 1u);
+            const std::string& told = notices.Texts()[0];
+            EXPECT_NE(told.find(log.TablePath()), std::string::npos) << told;
+            EXPECT_NE(told.find("disk is full"), std::string::npos) << told;
+            EXPECT_NE(told.find(" rows wait"), std::string::npos) << told;
 
-        disk.Free();
-        AddLogRow(table, request, 0, kWideUser);
-        EXPECT_TRUE(reader.FindKey({1}));
-        EXPECT_FALSE(reader.FindKey({request}));   // no retry is due yet
-        rtl::AdvanceClock(kRetryPeriodMs);
-        EXPECT_TRUE(reader.FindKey({request}));
-        EXPECT_EQ(reader.RecordCount(), request);
+            disk.Free();
+            AddLogRow(table, request, 0, kWideUser);
+            EXPECT_EQ(reader.FindKey({1}), rowsBeforeFull > 0);
+            EXPECT_FALSE(reader.FindKey({request}));   // no retry is due yet
+            rtl::AdvanceClock(kRetryPeriodMs);
+            EXPECT_TRUE(reader.FindKey({request}));
+            EXPECT_EQ(reader.RecordCount(), request);
+        }
+        EXPECT_FALSE(log.AnyPendingFile());
+        EXPECT_EQ(notices.Texts().size(), 1u);
+        TTable table(nullptr);
+        log.Open(table);
+        table.SetRange({1}, {kRowsWhileFull + 1});
+        EXPECT_EQ(table.RecordCount(), kRowsWhileFull + 1);
     }
-    EXPECT_FALSE(log.AnyPendingFile());
-    EXPECT_EQ(notices.Texts().size(), 1u);
-    TTable table(nullptr);
-    log.Open(table);
-    table.SetRange({1}, {kRowsWhileFull + 1});
-    EXPECT_EQ(table.RecordCount(), kRowsWhileFull + 1);
 }
 
 // Rows beyond what memory holds while the disk is full are dropped: their
