@@ -67,6 +67,7 @@ TMgrForm::~TMgrForm() {
     // The exception logger goes with the window.
     vcl::Application().OnException = nullptr;
     if (RadAuthenticate) RadAuthenticate->DebugLines = nullptr;
+    db::SetLogTableNotice(nullptr);
     if (MgrForm == this) MgrForm = nullptr;
 }
 
@@ -337,6 +338,8 @@ void TMgrForm::FormCreate(rtl::TObject* /*Sender*/) {
     ReadAcceptMessage();
     ReadSettings(iniFile);
     RadAuthenticate->DebugLines = &LogLines();
+    // A full disk under the log tables is told in the log window.
+    db::SetLogTableNotice([this](const std::string& line) { AddLogLine(line); });
     Sockets1->SetPort(radiusPort_);
     for (transport::TSockets* sockets : {Sockets1, Sockets2}) {
         sockets->SetProtocol(17);
@@ -458,7 +461,16 @@ std::vector<db::TTable*> TMgrForm::WorkingTables() const {
 }
 
 void TMgrForm::OpenTables() {
-    for (db::TTable* table : WorkingTables()) table->SetActive(true);
+    for (db::TTable* table : WorkingTables()) {
+        table->SetActive(true);
+        LogTableWarnings(*table);
+    }
+}
+
+// What opening a table's file found and could not mend (pending rows of a
+// log that are another table's, damaged or still waiting for room).
+void TMgrForm::LogTableWarnings(db::TTable& table) {
+    for (const std::string& warning : table.TakeWarnings()) AddLogLine(warning);
 }
 
 void TMgrForm::CloseTables() {
@@ -467,17 +479,25 @@ void TMgrForm::CloseTables() {
     for (db::TTable* table : {GroupsTBL, GroupsAttTBL, GrpLookUpTBL}) table->ReleaseFile();
 }
 
-// The short-term request log, and the long-term one: after a log transfer the
-// short-term log is empty, and numbers already used must not come again.
+// Every short- and long-term log that carries request numbers: after a log
+// transfer the short-term logs are empty, and a crash can leave one log's
+// rows further on than another's (a full disk fills their pending files at
+// different rates). A number already used must not come again.
 void TMgrForm::ResumeRequestID() {
-    ApplyRequestIDOf(*MReqTBL);
-    ApplyRequestIDOf(*BKUPReqLogTBL);
-    BKUPReqLogTBL->ReleaseFile();
+    for (const auto& [shortTerm, longTerm] : LogTablePairs()) {
+        ApplyRequestIDOf(*shortTerm);
+        ApplyRequestIDOf(*longTerm);
+    }
+    ReleaseLongTermLogs();
 }
 
+// Each log's key starts with the request number: its last row has the largest.
 void TMgrForm::ApplyRequestIDOf(db::TTable& table) {
     try {
-        table.SetActive(true);
+        if (!table.Active()) {
+            table.SetActive(true);
+            LogTableWarnings(table);
+        }
         table.Last();
         if (table.IsEmpty()) return;
         const int32_t last = table.FieldByName("RequestID").AsInteger();

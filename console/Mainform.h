@@ -292,6 +292,7 @@ private:
     void ReadSettings(rtl::TIniFile& IniFile);
     void StartAuthentication();
     void ApplyRequestIDOf(db::TTable& table);
+    void LogTableWarnings(db::TTable& table);
     std::vector<db::TTable*> WorkingTables() const;
     void SaveAcceptMessage();
     // The tool bar and menu states that the server's state shows.

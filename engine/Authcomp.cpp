@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
 
 #include "ciphers/Blowunit.h"
@@ -140,8 +141,17 @@ void TRad_AUTH_REQ::AnswerError(const ERadiusError& error, bool silent, const TR
         if (LocalLogging && UserErrDB) LogUserError(*UserErrDB, ErrorDefDB, RequestID, code);
         if (Debugging) AddDebugLine("Silently Rejecting!!!!!!!!!");
     } else if (code != reDuplicate) {
+        // The error row is posted before the reject leaves, so that a crash
+        // right after the send cannot lose the row of an answered request.
+        // An error log that cannot be opened still lets the reject go first.
+        std::exception_ptr logFailure;
+        try {
+            if (LocalLogging && UserErrDB) LogUserError(*UserErrDB, ErrorDefDB, RequestID, code);
+        } catch (...) {
+            logFailure = std::current_exception();
+        }
         sendReject(error);
-        if (LocalLogging && UserErrDB) LogUserError(*UserErrDB, ErrorDefDB, RequestID, code);
+        if (logFailure) std::rethrow_exception(logFailure);
         if (code == reBadPassword) CountFailedLogon();
     }
     if (CheckAttack(code) && OnAttackAlarm) OnAttackAlarm();

@@ -41,8 +41,7 @@ protected:
     void SetUp() override {
         vcl::Application();
         rtl::ResetFormatSettings();
-        std::string pattern = (std::filesystem::temp_directory_path() / "console-XXXXXX").string();
-        folder = std::string(mkdtemp(pattern.data())) + "/";
+        folder = NewFolder();
         install::MakeProgramFolder(folder);
         rtl::SetProgramFolder(folder);
         previousBox_ = win::SetMessageBoxHandler(
@@ -56,6 +55,12 @@ protected:
         win::SetMessageBoxHandler(previousBox_);
         rtl::SetProgramFolder("");
         std::filesystem::remove_all(folder);
+    }
+
+    // The program folder of the test, with a trailing "/": a new temporary folder.
+    virtual std::string NewFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "console-XXXXXX").string();
+        return std::string(mkdtemp(pattern.data())) + "/";
     }
 
     // Starts the main window on the folder, without the start-up picture's wait.

@@ -3,6 +3,7 @@
 
 #include "console/tests/ConsoleTest.h"
 #include "engine/testing/RadiusPacket.h"
+#include "platform/db/testing/SmallDisk.h"
 
 namespace consoletest {
 namespace {
@@ -156,6 +157,45 @@ TEST_F(DispatchTest, StoppingClosesBothListeners) {
         EXPECT_GE(fd, 0) << port;
         CloseUdp(fd);
     }
+}
+
+// The program folder on a small disk of the test's own.
+class FullDiskTest : public DispatchTest {
+protected:
+    std::string NewFolder() override {
+        const std::string program = disk.Path() + "program/";
+        std::filesystem::create_directory(program);
+        return program;
+    }
+
+    db::testing::SmallDisk disk{64 << 20};
+};
+
+// While the disk is full, requests are answered as ever and the log window
+// says the rows cannot be written; once there is room, every answered
+// request has its rows.
+TEST_F(FullDiskTest, RequestsAreAnsweredWhileTheDiskIsFullAndTheirRowsReachTheLogsOnceThereIsRoom) {
+    if (!disk.Mounted()) return disk.Missing();
+    constexpr int kBefore = 100, kWhileFull = 40000;
+    Start();
+    ASSERT_TRUE(console::Running);
+    uint8_t id = 0;
+    int accepted = 0;
+    for (int i = 0; i < kBefore + kWhileFull; ++i) {
+        if (i == kBefore) disk.Fill();
+        Bytes reply = Exchange(Request(0, ++id), radiusPort);
+        if (!reply.empty() && reply[0] == 2) ++accepted;
+    }
+    EXPECT_EQ(accepted, kBefore + kWhileFull);
+    const std::string told = "Rows for " + folder + "db/REQLOG.DB cannot be written: database or disk is full";
+    std::vector<std::string> lines = Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.rfind(told, 0) == 0; }),
+              1);
+    disk.Free();
+    Stop();
+    EXPECT_EQ(RowCount("db", "REQLOG.DB"), kBefore + kWhileFull);
+    EXPECT_EQ(RowCount("db", "ACCLOG.DB"), kBefore + kWhileFull);
 }
 
 }  // namespace

@@ -129,42 +129,82 @@ TEST_F(ConsoleTest, AFailedFirstRunSaysSoAndRunsAgainAtTheNextStart) {
     EXPECT_EQ(ReadSetting("MISC", "FIRSTTIME"), "<none>");
 }
 
+// The counter never goes back, whichever log carries the largest number: a
+// crash on a full disk can leave the request log behind the others.
 TEST_F(ConsoleTest, TheRequestCounterResumesAboveEveryNumberAlreadyLogged) {
-    auto requestRow = [](int64_t id) {
-        return Row{{"Time", "2027-01-01 10:00:00.000"s}, {"RequestID", id}, {"UserName", "u"s}};
+    // A row of the log `table` with request number `id` and the values it requires.
+    auto logRow = [](const std::string& table, int64_t id) -> Row {
+        const db::TValue time = "2027-01-01 10:00:00.000"s;
+        if (table == "REQLOG.DB") return {{"Time", time}, {"RequestID", id}, {"UserName", "u"s}};
+        if (table == "ERRUSE2.DB") return {{"ErrorID", int64_t{1001}}, {"RequestID", id}, {"Time", time}};
+        if (table == "CHALLOG2.DB") return {{"TimeSent", time}, {"RequestID", id}};
+        if (table == "RESPLOG.DB") return {{"TimeRecv", time}, {"RequestID", id}};
+        return {{"TimeSent", time}, {"RequestID", id}, {"Type", "Access Accept"s}};
+    };
+    const char* const logs[] = {"ERRUSE2.DB", "CHALLOG2.DB", "RESPLOG.DB", "REQLOG.DB", "ACCLOG.DB"};
+    struct Logged {
+        const char* dbFolder;
+        const char* table;
+        std::vector<int64_t> ids;
     };
     struct Case {
         const char* name;
-        std::vector<int64_t> shortTerm, longTerm;
+        std::vector<Logged> logged;
         const char* lastID;
         int32_t expected;
     };
     const Case cases[] = {
-        {"short-term above LastID", {100, 500}, {}, "450", 500},
-        {"LastID above the log", {100, 500}, {}, "600", 600},
-        {"empty logs", {}, {}, "450", 450},
-        {"long-term above both", {}, {700, 900}, "450", 900},
-        {"short-term above long-term", {950}, {700, 900}, "450", 950},
+        {"short-term above LastID", {{"db", "REQLOG.DB", {100, 500}}}, "450", 500},
+        {"LastID above the log", {{"db", "REQLOG.DB", {100, 500}}}, "600", 600},
+        {"empty logs", {}, "450", 450},
+        {"long-term above both", {{"db/logdb", "REQLOG.DB", {700, 900}}}, "450", 900},
+        {"short-term above long-term", {{"db", "REQLOG.DB", {950}}, {"db/logdb", "REQLOG.DB", {700, 900}}}, "450", 950},
+        {"accept log above the request log", {{"db", "REQLOG.DB", {500}}, {"db", "ACCLOG.DB", {480, 620}}}, "450", 620},
+        {"error log above the request log", {{"db", "REQLOG.DB", {500}}, {"db", "ERRUSE2.DB", {640}}}, "450", 640},
+        {"challenge log", {{"db", "CHALLOG2.DB", {660}}}, "450", 660},
+        {"response log", {{"db", "RESPLOG.DB", {670}}}, "450", 670},
+        {"long-term accept log", {{"db", "REQLOG.DB", {950}}, {"db/logdb", "ACCLOG.DB", {990}}}, "450", 990},
+        {"long-term error log", {{"db/logdb", "ERRUSE2.DB", {995}}}, "450", 995},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* dbFolder : {"db", "db/logdb"}) {
-            db::TTable table(nullptr);
-            table.SetDatabaseName(folder + dbFolder);
-            table.SetTableName("REQLOG.DB");
-            table.EmptyTable();
-            table.ReleaseFile();
+            for (const char* log : logs) {
+                db::TTable table(nullptr);
+                table.SetDatabaseName(folder + dbFolder);
+                table.SetTableName(log);
+                table.EmptyTable();
+                table.ReleaseFile();
+            }
         }
-        std::vector<Row> shortRows, longRows;
-        for (int64_t id : c.shortTerm) shortRows.push_back(requestRow(id));
-        for (int64_t id : c.longTerm) longRows.push_back(requestRow(id));
-        AddRows("db", "REQLOG.DB", shortRows);
-        AddRows("db/logdb", "REQLOG.DB", longRows);
+        for (const Logged& logged : c.logged) {
+            std::vector<Row> rows;
+            for (int64_t id : logged.ids) rows.push_back(logRow(logged.table, id));
+            AddRows(logged.dbFolder, logged.table, rows);
+        }
         WriteSetting("MISC", "LastID", c.lastID);
         console::TMgrForm& window = Start();
         EXPECT_EQ(window.RadAuthenticate->RequestID, c.expected);
-        EXPECT_FALSE(window.BKUPReqLogTBL->Active());
+        for (db::TTable* longTerm : {window.BKUPErrUseTBL, window.BKUPChallogTBL, window.BKUPRespLogTBL,
+                                     window.BKUPReqLogTBL, window.BKUPAccLogTBL})
+            EXPECT_FALSE(longTerm->Active());
         Stop();
+    }
+}
+
+// What opening a log found in its pending-rows files, and could not mend,
+// reaches the log window once: for the working logs and the long-term ones.
+TEST_F(ConsoleTest, PendingRowsFilesThatCannotBePutBackAreToldInTheLogWindow) {
+    const std::vector<std::string> damaged = {"db/ACCLOG.DB-pending", "db/logdb/ERRUSE2.DB-pending"};
+    for (const std::string& file : damaged) WriteFile(file, "not a pending-rows file");
+    Start();
+    std::vector<std::string> lines = Lines();
+    for (const std::string& file : damaged) {
+        const std::string told = "The pending rows in " + folder + file + " are damaged";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.rfind(told, 0) == 0; }),
+                  1)
+            << file;
     }
 }
 

@@ -2,6 +2,7 @@
 // and the rows each request leaves.
 #include <limits>
 
+#include "engine/testing/TacacsPacket.h"
 #include "engine/tests/EngineTest.h"
 
 using namespace radtest;
@@ -206,6 +207,54 @@ TEST_F(EngineTest, AcceptRowIsPostedBeforeTheReplyLeaves) {
     rig.Processor->OnSendAccept = [&](const uint8_t*, int16_t) { rowsWhenSent = rig.RowCount(*rig.AcceptTable); };
     SendPap("alice", "pw");
     EXPECT_EQ(rowsWhenSent, 1);
+}
+
+// The same for the error row of a refused request, on both roads, whatever
+// refused it: each reject finds its own row posted, with its request's number.
+TEST_F(EngineTest, ErrorRowIsPostedBeforeTheRejectLeaves) {
+    AddPapUser("alice", "pw");
+    struct Case {
+        const char* name;
+        Bytes datagram;
+        bool tacacs;
+        int errorCode;
+    };
+    tacacs::Request unknownTacacsUser;
+    unknownTacacsUser.user = "mallory";
+    unknownTacacsUser.password = "x";
+    const Case cases[] = {
+        {"wrong password", PapRequest("alice", "wrong").Build(), false, 1001},
+        {"unknown user", PapRequest("mallory", "pw").Build(), false, 2002},
+        {"not a request", radtest::TRequestBuilder(4, NextId()).Build(), false, 1040},
+        {"XTACACS login of an unknown user", tacacs::BuildRequest(unknownTacacsUser), true, 2002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int rowsBefore = rig.RowCount(*rig.ErrorLogTable);
+        int rowsWhenSent = -1;
+        int32_t lastRequestWhenSent = -1;
+        rig.Processor->OnSendReject = [&](const uint8_t*, int16_t) {
+            rowsWhenSent = rig.RowCount(*rig.ErrorLogTable);
+            lastRequestWhenSent = LastRowInt(*rig.ErrorLogTable, "RequestID");
+        };
+        if (c.tacacs) rig.SendTacacs(c.datagram);
+        else rig.Send(c.datagram);
+        EXPECT_EQ(rowsWhenSent, rowsBefore + 1);
+        EXPECT_EQ(lastRequestWhenSent, rig.Processor->RequestID);
+        EXPECT_EQ(LastRowInt(*rig.ErrorLogTable, "ErrorID"), c.errorCode);
+    }
+}
+
+// An error log that cannot be opened does not hold the reject back; the
+// failure then reaches the console, as ever.
+TEST_F(EngineTest, RejectLeavesWhenTheErrorLogCannotBeOpened) {
+    AddPapUser("alice", "pw");
+    rig.ErrorLogTable->Close();
+    rig.ErrorLogTable->SetTableName("MISSING.DB");
+    const size_t repliesBefore = rig.Replies.size();
+    EXPECT_THROW(SendPap("alice", "wrong"), db::EDatabaseError);
+    ASSERT_EQ(rig.Replies.size(), repliesBefore + 1);
+    EXPECT_EQ(rig.Replies.back().kind, radtest::rkReject);
 }
 
 TEST_F(EngineTest, RequestRowHoldsSourceUserAndNumber) {

@@ -11,6 +11,7 @@
 // names in a statement come from the table's own definition.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ class TableCursor;
 class Transaction;
 struct Row;
 class TFileHoldersClosed;
+
+// Where the layer tells what no call reports as it happens: the rows posted
+// to a log table cannot be written (the disk is full) and wait, or rows that
+// waited had to be dropped. Called on the thread that posts the rows; with no
+// handler set the texts go nowhere.
+void SetLogTableNotice(std::function<void(const std::string&)> notice);
 
 // A named folder of table files. A table or query whose DatabaseName equals a
 // connected database's name uses its folder; any other DatabaseName is taken

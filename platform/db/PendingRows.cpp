@@ -80,6 +80,32 @@ bool TakeValue(const char*& at, const char* end, TValue& value) {
     return true;
 }
 
+// `record` := one row whole, as a file keeps it: [payload length][checksum][payload].
+void EncodeRow(std::string& record, int64_t rowId, const std::vector<TValue>& values) {
+    record.assign(kRowHeadSize, '\0');
+    Put(record, rowId);
+    Put(record, static_cast<uint16_t>(values.size()));
+    for (const TValue& value : values) {
+        if (const auto* i = std::get_if<int64_t>(&value)) {
+            Put(record, tagInteger);
+            Put(record, *i);
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            Put(record, tagReal);
+            Put(record, *d);
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            Put(record, tagText);
+            Put(record, static_cast<uint32_t>(text->size()));
+            PutBytes(record, text->data(), text->size());
+        } else {
+            Put(record, tagNull);
+        }
+    }
+    const uint32_t length = static_cast<uint32_t>(record.size() - kRowHeadSize);
+    const uint32_t checksum = Checksum(record.data() + kRowHeadSize, length);
+    std::memcpy(record.data(), &length, sizeof length);
+    std::memcpy(record.data() + sizeof length, &checksum, sizeof checksum);
+}
+
 // Reads one row; false when the bytes at `at` are not a whole row.
 bool TakeRow(const char*& at, const char* end, PendingRow& row) {
     uint32_t length = 0, checksum = 0;
@@ -188,9 +214,10 @@ bool PendingRowsFile::MapNew() {
     if (fd < 0) return false;
     // The blocks are reserved now: a full disk must fail here, not when a row
     // is written into the mapping.
+    const int reserved = posix_fallocate(fd, 0, kAreaSize);
+    noRoom_ = reserved == ENOSPC || reserved == EDQUOT || reserved == EFBIG;
     void* area = MAP_FAILED;
-    if (posix_fallocate(fd, 0, kAreaSize) == 0)
-        area = mmap(nullptr, kAreaSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (reserved == 0) area = mmap(nullptr, kAreaSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
     if (area == MAP_FAILED) {
         unlink(path_.c_str());
@@ -241,31 +268,14 @@ bool PendingRowsFile::ForEachRow(const std::function<bool(const PendingRow&)>& u
 }
 
 bool PendingRowsFile::Append(int64_t rowId, const std::vector<TValue>& values) {
-    record_.assign(kRowHeadSize, '\0');
-    Put(record_, rowId);
-    Put(record_, static_cast<uint16_t>(values.size()));
-    for (const TValue& value : values) {
-        if (const auto* i = std::get_if<int64_t>(&value)) {
-            Put(record_, tagInteger);
-            Put(record_, *i);
-        } else if (const auto* d = std::get_if<double>(&value)) {
-            Put(record_, tagReal);
-            Put(record_, *d);
-        } else if (const auto* text = std::get_if<std::string>(&value)) {
-            Put(record_, tagText);
-            Put(record_, static_cast<uint32_t>(text->size()));
-            PutBytes(record_, text->data(), text->size());
-        } else {
-            Put(record_, tagNull);
-        }
-    }
-    if (used_ + record_.size() > kAreaSize) return false;
-    const uint32_t length = static_cast<uint32_t>(record_.size() - kRowHeadSize);
-    const uint32_t checksum = Checksum(record_.data() + kRowHeadSize, length);
-    std::memcpy(record_.data(), &length, sizeof length);
-    std::memcpy(record_.data() + sizeof length, &checksum, sizeof checksum);
-    std::memcpy(area_ + used_, record_.data(), record_.size());
-    used_ += record_.size();
+    EncodeRow(record_, rowId, values);
+    return AppendRecord(record_);
+}
+
+bool PendingRowsFile::AppendRecord(std::string_view record) {
+    if (area_ == nullptr || used_ + record.size() > kAreaSize) return false;
+    std::memcpy(area_ + used_, record.data(), record.size());
+    used_ += record.size();
     ++count_;
     StoreCount();
     return true;
@@ -306,6 +316,69 @@ std::string PendingRowsFile::SetAside() const {
             throw EDatabaseError("Cannot keep " + path_ + " aside as " + aside + ": " + std::strerror(errno));
     }
     throw EDatabaseError("Cannot keep " + path_ + " aside: too many damaged pending-rows files beside it");
+}
+
+// ---- HeldRows
+
+namespace {
+
+// What every log table of the process holds in memory at most: tens of
+// seconds of a busy server's rows of all its logs together.
+constexpr size_t kHeldRowsBound = 32 << 20;
+std::atomic<size_t> HeldBytes{0};
+
+// The size of the record that starts at `at`, as EncodeRow wrote it.
+size_t RecordSize(const char* at) {
+    uint32_t length = 0;
+    std::memcpy(&length, at, sizeof length);
+    return kRowHeadSize + length;
+}
+
+}  // namespace
+
+HeldRows::~HeldRows() { Clear(); }
+
+bool HeldRows::Append(int64_t rowId, const std::vector<TValue>& values) {
+    EncodeRow(record_, rowId, values);
+    if (HeldBytes.fetch_add(record_.size()) + record_.size() > kHeldRowsBound) {
+        HeldBytes.fetch_sub(record_.size());
+        return false;
+    }
+    bytes_ += record_;
+    ++count_;
+    return true;
+}
+
+bool HeldRows::ForEachRow(const std::function<bool(const PendingRow&)>& use) const {
+    const char* at = bytes_.data() + start_;
+    PendingRow row;
+    for (int i = 0; i < count_ && TakeRow(at, bytes_.data() + bytes_.size(), row); ++i)
+        if (!use(row)) return false;
+    return true;
+}
+
+void HeldRows::MoveInto(PendingRowsFile& file) {
+    const size_t before = start_;
+    while (count_ > 0) {
+        const size_t size = RecordSize(bytes_.data() + start_);
+        if (!file.AppendRecord(std::string_view(bytes_).substr(start_, size))) break;
+        start_ += size;
+        --count_;
+    }
+    HeldBytes.fetch_sub(start_ - before);
+    // The room of the rows moved out is given back once it is half the buffer.
+    if (count_ == 0 || start_ > bytes_.size() / 2) {
+        bytes_.erase(0, start_);
+        start_ = 0;
+    }
+}
+
+void HeldRows::Clear() {
+    HeldBytes.fetch_sub(bytes_.size() - start_);
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    start_ = 0;
+    count_ = 0;
 }
 
 }  // namespace db

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/db/DB.h"
@@ -58,6 +59,8 @@ public:
     // Maps a new file without rows; false when a file is there already or
     // the disk has no room for it.
     bool MapNew();
+    // The last MapNew failed for want of room on the disk.
+    bool NoRoom() const { return noRoom_; }
     // Maps the file that Read found whole, with its rows; false when it
     // cannot be mapped.
     bool MapExisting();
@@ -72,6 +75,9 @@ public:
     bool ForEachRow(const std::function<bool(const PendingRow&)>& use) const;
     // Keeps one more row; false when it does not fit.
     bool Append(int64_t rowId, const std::vector<TValue>& values);
+    // Keeps one more row given whole in the file's row format, as HeldRows
+    // holds them; false when it does not fit.
+    bool AppendRecord(std::string_view record);
     // Voids every row (they are in the table now).
     void Clear();
     // Unmaps the file and deletes it.
@@ -89,7 +95,37 @@ private:
     char* area_ = nullptr;
     size_t used_ = 0;   // where the next row goes
     int count_ = 0;
+    bool noRoom_ = false;
     std::string record_;   // the row being written
+};
+
+// Rows of a log table that its pending-rows files have no room for (the disk
+// is full, and the rows posted meanwhile filled them), held in memory in the
+// order they were posted, in the files' row format, until a file has room for
+// them again. What every table of the process holds together is bounded to
+// tens of MiB. Unlike the files' rows, held rows do not survive a crash.
+class HeldRows {
+public:
+    HeldRows() = default;
+    ~HeldRows();
+    HeldRows(const HeldRows&) = delete;
+    HeldRows& operator=(const HeldRows&) = delete;
+
+    bool Empty() const { return count_ == 0; }
+    int Count() const { return count_; }
+    // Holds one more row; false when the bound leaves no room for it.
+    bool Append(int64_t rowId, const std::vector<TValue>& values);
+    // As PendingRowsFile::ForEachRow.
+    bool ForEachRow(const std::function<bool(const PendingRow&)>& use) const;
+    // Moves the oldest rows into `file`, in order, for as long as it has room.
+    void MoveInto(PendingRowsFile& file);
+    void Clear();
+
+private:
+    std::string bytes_;   // the rows, from start_ on
+    size_t start_ = 0;
+    int count_ = 0;
+    std::string record_;   // the row being held
 };
 
 }  // namespace db

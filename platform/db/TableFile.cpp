@@ -47,6 +47,19 @@ constexpr int kHandOffRows = 64;
 // log, as SQLite's own automatic checkpoint would.
 constexpr int kCheckpointPages = 1000;
 constexpr const char* kPuttingBack = "putting pending rows into the table";
+// While the rows of a log file cannot be written (the disk is full), they are
+// tried again at most this often, not at every post or read.
+constexpr uint32_t kRetryPeriodMs = 250;
+
+// Where the texts of SetLogTableNotice go.
+std::function<void(const std::string&)>& LogTableNotice() {
+    static auto* notice = new std::function<void(const std::string&)>;
+    return *notice;
+}
+
+void Notice(const std::string& text) {
+    if (LogTableNotice()) LogTableNotice()(text);
+}
 
 // SQLite counts the memory it takes unless told not to, under a lock that
 // every allocation of every thread takes (the posting thread's and the log
@@ -84,8 +97,10 @@ int InsertPendingRow(sqlite3_stmt* insert, const PendingRow& row) {
     return InsertPendingRow(insert, row.RowId, row.Values);
 }
 
-// Every row of `pending` through InsertPendingRow.
-int InsertPendingRows(sqlite3_stmt* insert, const PendingRowsFile& pending) {
+// Every row of `pending` (a pending-rows file or the rows held in memory)
+// through InsertPendingRow.
+template <class Rows>
+int InsertPendingRows(sqlite3_stmt* insert, const Rows& pending) {
     int rc = SQLITE_OK;
     pending.ForEachRow([&](const PendingRow& row) {
         rc = InsertPendingRow(insert, row);
@@ -94,13 +109,9 @@ int InsertPendingRows(sqlite3_stmt* insert, const PendingRowsFile& pending) {
     return rc;
 }
 
-int64_t LargestRowId(const std::vector<PendingRow>& rows) {
-    int64_t largest = 0;
-    for (const PendingRow& row : rows) largest = std::max(largest, row.RowId);
-    return largest;
-}
-
 }  // namespace
+
+void SetLogTableNotice(std::function<void(const std::string&)> notice) { LogTableNotice() = std::move(notice); }
 
 std::string QuoteName(const std::string& name) {
     std::string quoted = "\"";
@@ -236,8 +247,11 @@ TableFile::~TableFile() {
             handed_->Remove();
         }
     } catch (const EDatabaseError&) {
-        // The rows stay pending, to be put into the table at the next open.
+        // The rows stay pending, to be put into the table at the next open;
+        // those held in memory are lost.
+        if (pending_ != nullptr) droppedRows_ += held_.Count();
     }
+    if (pending_ != nullptr) ReportDroppedRows();
     batch_.reset();
     pending_.reset();
     handed_.reset();
@@ -396,10 +410,11 @@ int64_t TableFile::Changes() {
 // batch all the same. Rows that cannot be written yet (the disk is full) stay
 // pending, and the read goes on without them.
 void TableFile::TryRowsIntoTable() {
-    if (BatchOpen() || !RowsOutsideTable()) return;
+    if (BatchOpen() || !RowsOutsideTable() || !WriteDue()) return;
     try {
         OpenBatch();
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& error) {
+        NoteWriteFailed(error.Message());
     }
 }
 
@@ -416,8 +431,10 @@ void TableFile::OpenBatch() {
         int rc = InsertPendingRows(PutBackInsert(), *rows);
         if (rc != SQLITE_OK) Fail(rc, kPuttingBack);
     }
+    int rc = InsertPendingRows(PutBackInsert(), held_);
+    if (rc != SQLITE_OK) Fail(rc, kPuttingBack);
     batch_ = std::move(batch);
-    batchRows_ = handed_->Count() + pending_->Count();
+    batchRows_ = handed_->Count() + pending_->Count() + held_.Count();
 }
 
 // Commits the open batch; its rows are no longer pending. Raises
@@ -428,6 +445,10 @@ void TableFile::CommitBatch() {
     batch->Commit();
     handed_->Clear();
     pending_->Clear();
+    held_.Clear();
+    // What the log writer last found is out of date: every row is in.
+    writerResultUnread_ = false;
+    NoteWritesResumed();
 }
 
 void TableFile::BeforeStatement(sqlite3_stmt* statement) {
@@ -461,7 +482,6 @@ bool TableFile::KeepLogRow(const std::vector<TValue>& values, int64_t& rowId) {
     for (size_t i = 0; i < columns_.size(); ++i)
         if (columns_[i].Required && std::holds_alternative<std::monostate>(values[i])) return false;
     if (!lastRowIdKnown_ && !KnowLastRowId()) return false;
-    if (!pending_->Mapped() && !pending_->MapNew()) return false;
     // The rowid the table would give the row: its key when that is the rowid,
     // else one more than the largest.
     int64_t id = lastRowId_ + 1;
@@ -470,16 +490,60 @@ bool TableFile::KeepLogRow(const std::vector<TValue>& values, int64_t& rowId) {
         if (key == nullptr) return false;
         id = *key;
     }
-    if (!pending_->Append(id, values)) return false;
+    // A file that cannot be had for another reason than a full disk leaves
+    // the row to be inserted as any other.
+    if (held_.Empty() && !pending_->Mapped() && !MapPendingFile() && !pending_->NoRoom()) return false;
+    // Rows held in memory go into the file before any row posted after them.
+    if (!held_.Empty() || !pending_->Append(id, values)) {
+        // No room in the files: the log writer is behind, or the rows cannot
+        // be written and a retry that may make room is due.
+        if (held_.Empty() && !writesFailing_) MakeRoomInPendingFiles();
+        else if (!loan_.Out() && !BatchOpen()) HandToLogWriterWhenDue();
+        if (!held_.Empty() || !pending_->Append(id, values)) HoldRow(id, values);
+    }
     lastRowId_ = std::max(lastRowId_, id);
     rowId = id;
     if (BatchOpen()) {
         JoinBatch(id, values);
         return true;
     }
-    if (!loan_.Out() && (pending_->Count() >= kHandOffRows || handed_->Count() > 0 || logPages_ >= kCheckpointPages))
-        HandToLogWriter();
+    if (!loan_.Out()) HandToLogWriterWhenDue();
     return true;
+}
+
+// Makes the pending-rows file; one that could not be made for want of room
+// on the disk is tried again only when writing is due.
+bool TableFile::MapPendingFile() {
+    if (!WriteDue()) return false;
+    if (pending_->MapNew()) return true;
+    // The row being posted waits too.
+    if (pending_->NoRoom()) NoteWriteFailed("the disk is full, no room for its pending rows", 1);
+    return false;
+}
+
+// The pending-rows files are full while the rows can be written: the log
+// writer is behind. The posting thread waits for it and writes them itself,
+// so that every posted row is kept where it survives a crash. When they
+// cannot be written, the rows posted from now on wait in memory.
+void TableFile::MakeRoomInPendingFiles() {
+    Reclaim();
+    LearnWriterResult();
+    if (writesFailing_) return;
+    try {
+        CommitLogRows();
+    } catch (const EDatabaseError& error) {
+        NoteWriteFailed(error.Message());
+    }
+}
+
+// A row that neither pending-rows file has room for waits in memory; beyond
+// the bound of what may wait there it is dropped, and Post fails.
+void TableFile::HoldRow(int64_t rowId, const std::vector<TValue>& values) {
+    if (held_.Append(rowId, values)) return;
+    ++droppedRows_;
+    throw EDBEngineError(DBIERR_ENGINE, "No room for the row in table " + fileName_ +
+                                            ": the disk is full and the rows waiting for it fill the memory kept "
+                                            "for them");
 }
 
 // The largest rowid of the table and of its pending rows, which the next
@@ -491,24 +555,43 @@ bool TableFile::KnowLastRowId() {
     } catch (const EDatabaseError&) {
         return false;
     }
-    lastRowId_ = std::max({lastRowId_, LargestRowId(pending_->Rows()), LargestRowId(handed_->Rows())});
+    auto note = [this](const PendingRow& row) {
+        lastRowId_ = std::max(lastRowId_, row.RowId);
+        return true;
+    };
+    pending_->ForEachRow(note);
+    handed_->ForEachRow(note);
+    held_.ForEachRow(note);
     lastRowIdKnown_ = true;
     return true;
 }
 
+// Called while the connection is not lent. Once a batch of rows is ready,
+// the log writer gets it; while writing fails, it gets the rows again only
+// when a retry is due.
+void TableFile::HandToLogWriterWhenDue() {
+    LearnWriterResult();
+    if (!WriteDue()) return;
+    if (pending_->Count() >= kHandOffRows || handed_->Count() > 0 || !held_.Empty() || logPages_ >= kCheckpointPages)
+        HandToLogWriter();
+}
+
 // Lends the connection to the log writer with the posted rows: the file they
 // are in is handed over, and the other one, empty, takes the rows posted
-// meanwhile. Rows the log writer could not write last time are handed again
-// first.
+// meanwhile, the rows held in memory first. Rows the log writer could not
+// write last time are handed again first.
 void TableFile::HandToLogWriter() {
     if (handed_->Count() == 0) {
         if (!handed_->Mapped() && !handed_->MapNew()) {
-            // No second file to be had: the rows go into the table here.
-            TryRowsIntoTable();
+            // No second file to be had: the rows go into the table here,
+            // unless the disk has no room for them either.
+            if (handed_->NoRoom()) NoteWriteFailed("the disk is full, no room for its pending rows");
+            else TryRowsIntoTable();
             return;
         }
         std::swap(pending_, handed_);
     }
+    if (!held_.Empty() && (pending_->Mapped() || pending_->MapNew())) held_.MoveInto(*pending_);
     PutBackInsert();
     loan_.Lend([this] { WriteHandedRows(); });
 }
@@ -520,6 +603,8 @@ void TableFile::WriteHandedRows() {
         int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) rc = InsertPendingRows(putBackInsert_, *handed_);
         if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        writerResult_ = rc;
+        writerResultUnread_ = true;
         if (rc != SQLITE_OK) {
             if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return;
@@ -530,6 +615,42 @@ void TableFile::WriteHandedRows() {
         logPages_ = 0;
         CheckpointLog(db_);
     }
+}
+
+// Called while the connection is not lent.
+void TableFile::LearnWriterResult() {
+    if (!writerResultUnread_) return;
+    writerResultUnread_ = false;
+    if (writerResult_ == SQLITE_OK) NoteWritesResumed();
+    else NoteWriteFailed(sqlite3_errstr(writerResult_));
+}
+
+bool TableFile::WriteDue() const {
+    return !writesFailing_ || static_cast<int32_t>(rtl::GetTickCount() - retryAt_) >= 0;
+}
+
+// The first failure of a run of them is told, with the rows that wait.
+void TableFile::NoteWriteFailed(const std::string& reason, int alsoWaiting) {
+    retryAt_ = rtl::GetTickCount() + kRetryPeriodMs;
+    if (writesFailing_) return;
+    writesFailing_ = true;
+    // The rows lent to the log writer are not counted while it has them.
+    const int waiting = (loan_.Out() ? 0 : handed_->Count()) + pending_->Count() + held_.Count() + alsoWaiting;
+    Notice(rtl::Format("Rows for %s cannot be written: %s. %d rows wait; they are tried again every %d ms",
+                       path_.c_str(), reason.c_str(), waiting, static_cast<int>(kRetryPeriodMs)));
+}
+
+void TableFile::NoteWritesResumed() {
+    writesFailing_ = false;
+    ReportDroppedRows();
+}
+
+void TableFile::ReportDroppedRows() {
+    if (droppedRows_ == 0) return;
+    Notice(rtl::Format("%d rows for %s were dropped: the disk was full and the rows waiting for it filled the "
+                       "memory kept for them",
+                       droppedRows_, path_.c_str()));
+    droppedRows_ = 0;
 }
 
 int TableFile::NoteLogSize(void* file, sqlite3* /*db*/, const char* /*name*/, int pages) {
@@ -565,14 +686,17 @@ void TableFile::CommitLogRows() {
 // batch commits. A row the batch cannot take stays pending: the batch is
 // dropped, and the next read or batch writes its rows again.
 void TableFile::JoinBatch(int64_t rowId, const std::vector<TValue>& values) {
-    if (InsertPendingRow(putBackInsert_, rowId, values) != SQLITE_OK) {
+    const int rc = InsertPendingRow(putBackInsert_, rowId, values);
+    if (rc != SQLITE_OK) {
         batch_.reset();
+        NoteWriteFailed(sqlite3_errstr(rc));
         return;
     }
     if (++batchRows_ < kHandOffRows) return;
     try {
         CommitBatch();
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& error) {
+        NoteWriteFailed(error.Message());
     }
 }
 

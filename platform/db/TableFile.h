@@ -153,11 +153,18 @@ public:
     // they cannot be written. For a read they go in a batch left open, which
     // the rows posted next join until it is full and commits: a file read
     // between its posts commits once a batch, not once a read.
+    //
+    // While the rows cannot be written (the disk is full) they are tried
+    // again a few times a second, not at each post or read; rows posted
+    // once both files are full are held in memory (HeldRows) and go into a
+    // file as it has room again. SetLogTableNotice tells of the failure and
+    // of rows dropped beyond the bound of what memory holds.
     bool IsLogFile() const { return pending_ != nullptr; }
     // Keeps a posted row among the pending rows and answers its rowid; false
     // (and nothing kept) when the row must be inserted as any other: it
-    // lacks a required value, it does not fit, or there is no pending-rows
-    // file to be had. A row whose key is in the table already is not put in.
+    // lacks a required value, or there is no pending-rows file to be had for
+    // another reason than a full disk. Raises EDBEngineError when the row is
+    // dropped. A row whose key is in the table already is not put in.
     bool KeepLogRow(const std::vector<TValue>& values, int64_t& rowId);
     // Puts every pending row into the table now; raises EDBEngineError when
     // they could not be written (they stay pending).
@@ -172,7 +179,7 @@ private:
     // Rows kept pending that are not in the table yet; asked while the
     // connection is not lent.
     bool RowsOutsideTable() const {
-        return pending_ != nullptr && !batch_ && (pending_->Count() > 0 || handed_->Count() > 0);
+        return pending_ != nullptr && !batch_ && (pending_->Count() > 0 || handed_->Count() > 0 || !held_.Empty());
     }
     void TryRowsIntoTable();
     bool BatchOpen();
@@ -180,8 +187,19 @@ private:
     void CommitBatch();
     void JoinBatch(int64_t rowId, const std::vector<TValue>& values);
     bool KnowLastRowId();
+    bool MapPendingFile();
+    void MakeRoomInPendingFiles();
+    void HoldRow(int64_t rowId, const std::vector<TValue>& values);
+    void HandToLogWriterWhenDue();
+    void LearnWriterResult();
     void HandToLogWriter();
     void WriteHandedRows();
+    // While writing fails, whether the next try is due.
+    bool WriteDue() const;
+    // `alsoWaiting`: rows that wait besides those kept so far.
+    void NoteWriteFailed(const std::string& reason, int alsoWaiting = 0);
+    void NoteWritesResumed();
+    void ReportDroppedRows();
     sqlite3_stmt* PutBackInsert();
     static int NoteLogSize(void* file, sqlite3* db, const char* name, int pages);
     void ReadDefinition();
@@ -207,6 +225,7 @@ private:
     // the table).
     std::unique_ptr<PendingRowsFile> pending_;
     std::unique_ptr<PendingRowsFile> handed_;
+    HeldRows held_;                              // rows that neither file had room for
     sqlite3_stmt* putBackInsert_ = nullptr;      // the statement that puts pending rows into the table
     std::unique_ptr<Transaction> batch_;         // pending rows put into the table for a read, uncommitted
     int batchRows_ = 0;                          // rows in the open batch
@@ -215,6 +234,11 @@ private:
     int logPages_ = 0;                           // pages in the log after the last commit
     int64_t lastRowId_ = 0;                      // the largest rowid, of the table's rows and the pending ones
     bool lastRowIdKnown_ = false;                // false after any change but a posted row
+    bool writesFailing_ = false;                 // the last try to write the pending rows failed
+    uint32_t retryAt_ = 0;                       // the tick count at which writing is tried again
+    int droppedRows_ = 0;                        // rows dropped and not yet told of
+    int writerResult_ = 0;                       // how the log writer's last commit went
+    bool writerResultUnread_ = false;            // ... and that it is still to be read
     ConnectionLoan loan_;                        // last: given back before anything else goes
 };
 

@@ -1,7 +1,6 @@
 // The pending rows of a log table: rows posted since its last commit, kept in
 // <TABLE>.DB-pending and put into the table when it is next opened.
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <set>
 
 #include "platform/db/tests/Fixture.h"
+#include "platform/db/testing/SmallDisk.h"
 
 namespace db::testing {
 namespace {
@@ -24,32 +24,6 @@ TTableDef WideLogDef() {
     TTableDef def = LogDef({"RequestID"});
     def.Columns[1].Type = "VARCHAR(" + std::to_string(kWideUserName) + ")";
     return def;
-}
-
-// Posts row `request` and reports it: its number when the Post returned, the
-// number negated when it failed.
-bool PostAndReport(TTable& table, int request, int fd) {
-    try {
-        AddLogRow(table, request, 0, std::string(kWideUserName, 'u'));
-        Report(fd, request);
-        return true;
-    } catch (const EDatabaseError&) {
-        table.Cancel();
-        Report(fd, -request);
-        return false;
-    }
-}
-
-// Writes past `bytes` in any file fail from now on, as on a full disk;
-// returns the limit there was.
-rlim_t LimitFileSize(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    const rlim_t before = limit.rlim_cur;
-    limit.rlim_cur = bytes;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(6);
-    return before;
 }
 
 std::string FileBytes(const std::string& path) {
@@ -89,10 +63,14 @@ std::set<int> RequestsIn(TTable& table) {
     return requests;
 }
 
-// A folder with the log table REQLOG.DB.
+// A folder with the log table REQLOG.DB: a temporary folder, or `folder`.
 class LogFolder : public TempFolder {
 public:
-    explicit LogFolder(const TTableDef& def = LogDef({"RequestID"})) { CreateTableFile(Path(), def); }
+    explicit LogFolder(const TTableDef& def = LogDef({"RequestID"}), std::string folder = "")
+        : folder_(folder.empty() ? TempFolder::Path() : std::move(folder)) {
+        CreateTableFile(Path(), def);
+    }
+    const std::string& Path() const { return folder_; }
     std::string TablePath() const { return Path() + "REQLOG.DB"; }
     std::string PendingPath() const { return TablePath() + "-pending"; }
     // The log's rows are posted into its two pending-rows files in turn.
@@ -102,6 +80,9 @@ public:
         table.SetTableName("REQLOG.DB");
         table.Open();
     }
+
+private:
+    std::string folder_;
 };
 
 using PendingRowsTest = DbTest;
@@ -214,89 +195,167 @@ TEST_F(PendingRowsTest, RowsChangedBeforeACrashStayChanged) {
     }
 }
 
-// The disk fills up while rows are posted (the log file cannot grow). Every
-// row whose Post returned reaches the table, whether space comes back before
-// the table is closed, the table is closed while the disk is still full, or
-// the program is killed then; no row whose Post failed appears.
-TEST_F(PendingRowsTest, RowsPostedWhileTheDiskIsFullReachTheTableOnceThereIsSpace) {
-    enum Ending { kSpaceComesBack, kClosedWhileFull, kKilledWhileFull };
-    struct Case {
-        const char* name;
-        Ending ending;
-        int postsWhileFull;   // at most; posting stops at the third failure
-    };
-    const Case cases[] = {
-        // Enough posts to fill the room for pending rows, so that some fail.
-        {"space comes back", kSpaceComesBack, 20000},
-        {"closed while full", kClosedWhileFull, 300},
-        {"killed while full", kKilledWhileFull, 300},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LogFolder log(WideLogDef());
+// What the data layer tells of its log tables while the test runs.
+class Notices {
+public:
+    Notices() {
+        SetLogTableNotice([this](const std::string& text) { texts_.push_back(text); });
+    }
+    ~Notices() { SetLogTableNotice(nullptr); }
+    const std::vector<std::string>& Texts() const { return texts_; }
+
+private:
+    std::vector<std::string> texts_;
+};
+
+// The test's clock, fixed, so that the retries of rows that cannot be
+// written come only when the test moves it on.
+class FixedClock {
+public:
+    FixedClock() { rtl::SetNow(rtl::EncodeDate(2027, 1, 1) + rtl::EncodeTime(10, 0, 0, 0)); }
+    ~FixedClock() { rtl::UseSystemClock(); }
+};
+
+const std::string kWideUser(kWideUserName, 'u');
+// Far more rows than the two pending-rows files of the wide log hold.
+constexpr int kRowsWhileFull = 20000;
+// How often rows that cannot be written are tried again, at the most.
+constexpr int kRetryPeriodMs = 250;
+
+// The disk fills up while rows are posted, or is full before the first one.
+// Every Post returns: the rows wait, in the pending-rows files and then in
+// memory. They are tried again only when a retry is due, not at every post or
+// read, and the operator is told once. When there is room again, every row
+// reaches the table.
+TEST_F(PendingRowsTest, RowsPostedWhileTheDiskIsFullWaitAndAllReachTheTable) {
+    for (const int rowsBeforeFull : {70, 0}) {
+        SCOPED_TRACE(rowsBeforeFull > 0 ? "filling up while rows are posted" : "full before the first row");
+        SmallDisk disk(32 << 20);
+        if (!disk.Mounted()) return disk.Missing();
+        LogFolder log(WideLogDef(), disk.Path());
+        Notices notices;
+        FixedClock clock;
+        {
+            TTable table(nullptr), reader(nullptr);
+            log.Open(table);
+            log.Open(reader);
+            int request = 1;
+            for (; request <= rowsBeforeFull; ++request) AddLogRow(table, request, 0, kWideUser);
+            disk.Fill();
+            for (; request <= kRowsWhileFull; ++request) AddLogRow(table, request, 0, kWideUser);
+            ASSERT_EQ(notices.Texts().size(), 1u);
+            const std::string& told = notices.Texts()[0];
+            EXPECT_NE(told.find(log.TablePath()), std::string::npos) << told;
+            EXPECT_NE(told.find("disk is full"), std::string::npos) << told;
+            EXPECT_NE(told.find(" rows wait"), std::string::npos) << told;
+
+            disk.Free();
+            AddLogRow(table, request, 0, kWideUser);
+            EXPECT_EQ(reader.FindKey({1}), rowsBeforeFull > 0);
+            EXPECT_FALSE(reader.FindKey({request}));   // no retry is due yet
+            rtl::AdvanceClock(kRetryPeriodMs);
+            EXPECT_TRUE(reader.FindKey({request}));
+            EXPECT_EQ(reader.RecordCount(), request);
+        }
+        EXPECT_FALSE(log.AnyPendingFile());
+        EXPECT_EQ(notices.Texts().size(), 1u);
+        TTable table(nullptr);
+        log.Open(table);
+        table.SetRange({1}, {kRowsWhileFull + 1});
+        EXPECT_EQ(table.RecordCount(), kRowsWhileFull + 1);
+    }
+}
+
+// Rows beyond what memory holds while the disk is full are dropped: their
+// Post fails, and once the rows can be written again one line tells how many
+// were dropped. Every row whose Post returned reaches the table.
+TEST_F(PendingRowsTest, RowsBeyondWhatMemoryHoldsAreDroppedAndCounted) {
+    SmallDisk disk(128 << 20);
+    if (!disk.Mounted()) return disk.Missing();
+    LogFolder log(WideLogDef(), disk.Path());
+    Notices notices;
+    FixedClock clock;
+    std::set<int> posted;
+    int failed = 0;
+    {
+        TTable table(nullptr);
+        log.Open(table);
+        int request = 1;
+        auto post = [&] {
+            try {
+                AddLogRow(table, request, 0, kWideUser);
+                posted.insert(request);
+            } catch (const EDatabaseError&) {
+                table.Cancel();
+                ++failed;
+            }
+            ++request;
+        };
+        while (request <= 70) post();
+        disk.Fill();
+        while (failed < 100) post();
+        EXPECT_EQ(notices.Texts().size(), 1u);   // the disk is full; nothing on the dropped rows yet
+        disk.Free();
+        rtl::AdvanceClock(kRetryPeriodMs);
+        for (int i = 0; i < 5; ++i) post();
+    }
+    ASSERT_EQ(notices.Texts().size(), 2u);
+    const std::string& told = notices.Texts()[1];
+    EXPECT_EQ(told.rfind(std::to_string(failed) + " rows for " + log.TablePath() + " were dropped", 0), 0u) << told;
+    EXPECT_FALSE(log.AnyPendingFile());
+    TTable table(nullptr);
+    log.Open(table);
+    EXPECT_EQ(RequestsIn(table), posted);
+}
+
+// The disk is full when the table is closed, or when the program is killed:
+// the rows in the pending-rows files reach the table once there is room
+// again; opened again while the disk is still full, the rows stay pending
+// and the opener is told.
+TEST_F(PendingRowsTest, RowsPendingWhenClosedOrKilledOnAFullDiskReachTheTableOnceThereIsSpace) {
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed while full" : "closed while full");
+        SmallDisk disk(16 << 20);
+        if (!disk.Mounted()) return disk.Missing();
+        LogFolder log(WideLogDef(), disk.Path());
         Child child([&](int fd) {
             {
                 TTable table(nullptr);
                 log.Open(table);
-                int request = 1;
-                for (; request <= 70; ++request) PostAndReport(table, request, fd);
-                const rlim_t roomy = LimitFileSize(fs::file_size(log.TablePath() + "-wal"));
-                int failures = 0;
-                for (int i = 0; i < c.postsWhileFull && failures < 3; ++i, ++request)
-                    if (!PostAndReport(table, request, fd)) ++failures;
-                if (c.ending == kKilledWhileFull) {
-                    Report(fd, 0);
+                for (int request = 1; request <= 370; ++request) {
+                    if (request == 71) disk.Fill();
+                    AddLogRow(table, request, 0, kWideUser);
+                }
+                if (killed) {
+                    Report(fd, 1);
                     pause();
                 }
-                if (c.ending == kSpaceComesBack) {
-                    LimitFileSize(roomy);
-                    for (int i = 0; i < 5; ++i, ++request) PostAndReport(table, request, fd);
-                }
             }
-            if (c.ending == kSpaceComesBack && log.AnyPendingFile()) _exit(4);
+            Report(fd, log.AnyPendingFile() ? 1 : 0);
         });
-        std::set<int> posted, failed;
-        int number = 0;
-        while (child.Read(number) && number != 0) {
-            if (number > 0) posted.insert(number);
-            else failed.insert(-number);
-        }
-        if (c.ending == kKilledWhileFull) {
+        int reported = 0;
+        ASSERT_TRUE(child.Read(reported));
+        EXPECT_EQ(reported, 1);
+        if (killed) {
             child.Kill();
             ASSERT_TRUE(child.Killed());
+            // One warning for each of the two pending-rows files that holds rows.
+            TTable table(nullptr);
+            log.Open(table);
+            std::vector<std::string> warnings = table.TakeWarnings();
+            EXPECT_TRUE(!warnings.empty() && warnings.size() <= 2) << warnings.size();
+            for (const std::string& warning : warnings) {
+                EXPECT_NE(warning.find(log.PendingPath()), std::string::npos) << warning;
+                EXPECT_NE(warning.find("stay pending"), std::string::npos) << warning;
+            }
         } else {
             ASSERT_TRUE(child.Exited());
         }
-        if (c.ending == kSpaceComesBack) {
-            EXPECT_FALSE(failed.empty());
-        }
-        if (c.ending == kKilledWhileFull) {
-            // Opened again while the disk is still full: the rows stay pending
-            // until the table is closed with room again, and the opener is told.
-            Child reopen([&](int fd) {
-                const rlim_t roomy = LimitFileSize(fs::file_size(log.TablePath() + "-wal"));
-                TTable table(nullptr);
-                log.Open(table);
-                // One warning for each of the two pending-rows files that holds rows.
-                std::vector<std::string> warnings = table.TakeWarnings();
-                bool told = !warnings.empty() && warnings.size() <= 2;
-                for (const std::string& warning : warnings)
-                    told = told && warning.find(log.PendingPath()) != std::string::npos &&
-                           warning.find("stay pending") != std::string::npos;
-                Report(fd, told ? 1 : 0);
-                LimitFileSize(roomy);
-            });
-            int told = 0;
-            ASSERT_TRUE(reopen.Read(told));
-            EXPECT_EQ(told, 1);
-            ASSERT_TRUE(reopen.Exited());
-        }
-
+        disk.Free();
         TTable table(nullptr);
         log.Open(table);
-        std::set<int> kept = RequestsIn(table);
-        EXPECT_EQ(kept, posted) << posted.size() << " posted, " << failed.size() << " failed, " << kept.size()
-                                << " in the table";
+        table.SetRange({1}, {370});
+        EXPECT_EQ(table.RecordCount(), 370);
     }
 }
 
