@@ -30,7 +30,7 @@ void SendingThread::HandOver(int fd, SendState& state, QueuedDatagrams& queued) 
 }
 
 void SendingThread::WaitUntilSent(SendState& state) {
-    if (state.unsent.load(std::memory_order_acquire) == 0) return;
+    if (AllSent(state)) return;
     std::unique_lock<std::mutex> lock(mutex_);
     sent_.wait(lock, [&state] { return state.unsent.load(std::memory_order_relaxed) == 0; });
 }
@@ -55,7 +55,7 @@ void SendingThread::Run() {
         if (handedOver_.empty()) return;  // stopping, with everything sent
         std::swap(sending, handedOver_);
         lock.unlock();
-        for (Batch& batch : sending) Send(batch);
+        for (Batch& batch : sending) SendInOrder(batch.fd, batch.datagrams, *batch.state);
         lock.lock();
         for (Batch& batch : sending) {
             // The waiter may free the state once it reads 0: this is the
@@ -69,19 +69,15 @@ void SendingThread::Run() {
     }
 }
 
-// Sends the batch in order. A datagram the system refuses is dropped, as a
-// sendto of it would have been, and its error is deferred (the first one
-// met is kept).
-void SendingThread::Send(Batch& batch) {
-    const QueuedDatagrams& queued = batch.datagrams;
+void SendInOrder(int fd, const QueuedDatagrams& queued, SendState& state) {
     const int count = static_cast<int>(queued.Count());
     int next = 0;
     while (next < count) {
         int error = 0;
-        next += posixnet::SendEach(batch.fd, queued.bytes.data(), queued.datagrams.data() + next, count - next, error);
+        next += posixnet::SendEach(fd, queued.bytes.data(), queued.datagrams.data() + next, count - next, error);
         if (next == count) break;
         int none = 0;
-        batch.state->deferredError.compare_exchange_strong(none, error);
+        state.deferredError.compare_exchange_strong(none, error);
         ++next;  // the datagram that failed
     }
 }

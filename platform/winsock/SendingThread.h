@@ -43,6 +43,11 @@ struct SendState {
     int TakeDeferredError() { return deferredError.exchange(0); }
 };
 
+// Sends the datagrams in order on descriptor `fd`. One that the system
+// refuses is dropped, as a sendto of it would have been, and its error is
+// deferred in `state` (the first one met is kept).
+void SendInOrder(int fd, const QueuedDatagrams& queued, SendState& state);
+
 class SendingThread {
 public:
     SendingThread() = default;
@@ -56,6 +61,7 @@ public:
     void HandOver(int fd, SendState& state, QueuedDatagrams& queued);
     // Waits until every batch handed over for `state`'s socket has gone.
     void WaitUntilSent(SendState& state);
+    static bool AllSent(const SendState& state) { return state.unsent.load(std::memory_order_acquire) == 0; }
     // Sends what is handed over, then ends the thread.
     void Stop();
 
@@ -67,7 +73,6 @@ private:
     };
 
     void Run();
-    static void Send(Batch& batch);
 
     std::mutex mutex_;
     std::condition_variable work_;  // a batch was handed over, or the thread is to stop

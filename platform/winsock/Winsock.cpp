@@ -160,11 +160,20 @@ int Fail(int error) {
     return SOCKET_ERROR;
 }
 
-// Hands the datagrams queued on the socket to the sending thread, which
-// sends them in order after those handed over before.
+// Sends the datagrams queued on the socket, in order. While more datagrams
+// wait to be answered, or earlier ones are still going, they are handed to
+// the sending thread, which sends them after those handed over before, and
+// the window thread goes on with its work. With nothing more to answer the
+// window thread sends them itself: it would only wait otherwise, and the
+// replies then leave without the sending thread's wake-up.
 void SendQueued(SocketEntry& entry) {
     if (entry.queued.Empty()) return;
-    Layer().sender.HandOver(entry.fd, entry.sending, entry.queued);
+    if (entry.held.present || !SendingThread::AllSent(entry.sending)) {
+        Layer().sender.HandOver(entry.fd, entry.sending, entry.queued);
+    } else {
+        SendInOrder(entry.fd, entry.queued, entry.sending);
+        entry.queued.Clear();
+    }
     --Layer().socketsWithQueuedDatagrams;
 }
 

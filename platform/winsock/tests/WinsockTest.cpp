@@ -456,6 +456,33 @@ TEST_F(HeldBackTest, RepliesToABurstArriveInOrderAndUnchanged) {
     EXPECT_EQ(received, expected);
 }
 
+TEST_F(HeldBackTest, ReplySentWhileHeldBackOnesAreStillGoingArrivesAfterThem) {
+    // Sixteen replies held back go at once, on the sending thread, while the
+    // seventeenth request is read; its reply is sent then, perhaps before
+    // the sixteen have gone, and must arrive after them.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> burst;
+        for (int i = 0; i < 17; ++i) burst.push_back(std::to_string(round) + "/" + std::to_string(i));
+        notes.onNotification = nullptr;
+        notes.events.clear();
+        received.clear();
+        StartBurst(burst);
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < burst.size(); ++i) {
+            if (i > 0) {
+                ASSERT_EQ(ReceiveOnServer(), burst[i]);
+            }
+            expected.push_back("re " + burst[i]);
+            ASSERT_EQ(Reply(expected.back()), static_cast<int>(expected.back().size()));
+        }
+        ASSERT_TRUE(wintest::RunUntil([&] { return ClientReceived().size() >= burst.size(); }));
+        EXPECT_EQ(received, expected);
+        closesocket(server);
+        closesocket(client);
+    }
+}
+
 TEST_F(HeldBackTest, HeldBackReplyGoesBeforeTheLoopSleeps) {
     const auto sleepUntilTheClientHasIt = [this] {
         WaitForTheClient([this] { win::RunNestedLoop([this] { return waitOver; }); });
