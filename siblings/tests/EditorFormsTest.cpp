@@ -6,6 +6,7 @@
 #include "engine/testing/EngineRig.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/testing/Captions.h"
 #include "siblings/Quaro16/AttributeEditor.h"
 #include "siblings/Quaro16/UserDatabase.h"
 #include "siblings/Quaro16/UserEditor.h"
@@ -48,6 +49,13 @@ TEST_F(EditorFormsTest, TheNasSecretAndTheUsersSecretsShowMasked) {
     const std::vector<vcl::TColor> clear = Picture(*form.NasSecretEdit);
     form.NasSecretEdit->SetText("secret-one");
     EXPECT_NE(Picture(*form.NasSecretEdit), clear);
+}
+
+TEST_F(EditorFormsTest, EveryCaptionOfTheEditorsShowsWhole) {
+    quaro::TUserEditorForm users(nullptr, rig.DbFolder, "");
+    EXPECT_EQ(vcltest::CutCaptions(users), std::vector<std::string>{});
+    quaro::TAttributeEditorForm attributes(nullptr, rig.DbFolder);
+    EXPECT_EQ(vcltest::CutCaptions(attributes), std::vector<std::string>{});
 }
 
 }  // namespace
