@@ -94,12 +94,14 @@ TEST_F(HelpTest, HelpAskedForByAModalWindowStandsAboveItAndTakesInput) {
     EXPECT_TRUE(state.Visible);
     EXPECT_EQ(state.Title, "Attack checking and the status page");
     EXPECT_EQ(state.Above, "Ostrel RADIUS Status Page");
+    EXPECT_TRUE(state.StaysOnTop);
     EXPECT_FALSE(state.Blocked);
     // Asked for from the main window, it belongs to none. (The page released
     // at OK goes with the messages still queued.)
     win::ProcessMessages();
     w.HelpContentsClick(w.HelpContents);
     EXPECT_EQ(vcl::HelpWindowState().Above, "");
+    EXPECT_FALSE(vcl::HelpWindowState().StaysOnTop);
     EXPECT_FALSE(vcl::HelpWindowState().Blocked);
 }
 

@@ -132,6 +132,7 @@ public:
         QWindow* own = windowHandle();
         QWindow* owner = own ? own->transientParent() : nullptr;
         if (owner) state.Above = owner->title().toStdString();
+        state.StaysOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         // Qt's rule: a modal window blocks every window but those that belong to it.
         QWidget* modal = QApplication::activeModalWidget();
         QWindow* blocking = modal && modal != this ? modal->windowHandle() : nullptr;
@@ -182,12 +183,19 @@ private:
     // the modal window blocks every other window.
     void FollowModalWindow() {
         QWidget* modal = QApplication::activeModalWidget();
-        QWindow* owner = modal && modal != this ? modal->windowHandle() : nullptr;
+        if (modal == this) modal = nullptr;
+        QWindow* owner = modal ? modal->windowHandle() : nullptr;
+        // Over a window that stays on top, it stays on top too.
+        const bool onTop = modal && modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         winId();
-        if (windowHandle()->transientParent() == owner) return;
-        // The window manager reads whom a window belongs to when it is shown.
+        if (windowHandle()->transientParent() == owner && windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+            return;
+        // The window manager reads whom a window belongs to, and its layer,
+        // when it is shown.
         const bool shown = isVisible();
         if (shown) hide();
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        winId();
         windowHandle()->setTransientParent(owner);
         if (shown) show();
     }
