@@ -8,6 +8,7 @@
 #include "console/tests/ConsoleTest.h"
 #include "console/tests/DialogDriver.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/testing/Captions.h"
 
 namespace consoletest {
 namespace {
@@ -55,6 +56,11 @@ protected:
     bool Locked() { return form->LockServer1->Checked() && !form->Configure1->Enabled(); }
     bool Unlocked() { return !form->LockServer1->Checked() && form->Configure1->Enabled(); }
 };
+
+TEST_F(PasswordTest, TheDialogsCaptionShowsWhole) {
+    console::TLogonFrm dialog(nullptr);
+    EXPECT_EQ(vcltest::CutCaptions(dialog), std::vector<std::string>{});
+}
 
 TEST_F(PasswordTest, WithoutARecordTheDefaultRecordStandsForTheEmptyPassword) {
     ASSERT_TRUE(InOwnNetwork());

@@ -7,6 +7,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/testing/Captions.h"
+#include "siblings/Orbix16/Boxes.h"
 #include "siblings/Quaro16/AttributeEditor.h"
 #include "siblings/Quaro16/UserDatabase.h"
 #include "siblings/Quaro16/UserEditor.h"
@@ -34,10 +35,12 @@ protected:
 };
 
 // Two secrets of one length look alike: no picture of the form tells them apart.
-TEST_F(EditorFormsTest, TheNasSecretAndTheUsersSecretsShowMasked) {
+TEST_F(EditorFormsTest, TheNasSecretTheUsersSecretsAndANewServerPasswordShowMasked) {
     quaro::TUserEditorForm form(nullptr, rig.DbFolder, "");
+    orbix::TNewPasswordForm passwordForm(nullptr);
     ASSERT_EQ(form.NasSecretEdit->Text(), "secret-one");
-    for (vcl::TEdit* edit : {form.NasSecretEdit, form.PasswordEdit, form.TokenKeyEdit, form.TokenKey2Edit}) {
+    for (vcl::TEdit* edit : {form.NasSecretEdit, form.PasswordEdit, form.TokenKeyEdit, form.TokenKey2Edit,
+                             passwordForm.PasswordEdit, passwordForm.ConfirmEdit}) {
         EXPECT_EQ(edit->PasswordChar(), '*');
         edit->SetText("secret-one");
         const std::vector<vcl::TColor> first = Picture(*edit);
