@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -198,8 +199,15 @@ private:
         winId();
         windowHandle()->setTransientParent(owner);
         if (shown) show();
+        // Once its owner goes, it belongs to whatever modal window is left.
+        QObject::disconnect(ownerGone_);
+        if (owner)
+            ownerGone_ = QObject::connect(owner, &QWindow::visibleChanged, this, [this](bool visible) {
+                if (!visible) QTimer::singleShot(0, this, [this] { FollowModalWindow(); });
+            });
     }
 
+    QMetaObject::Connection ownerGone_;
     std::string helpFile_;
     std::vector<THelpTopic> topics_;
     std::vector<THelpTopic> foundTopics_;
