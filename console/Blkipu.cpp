@@ -1,5 +1,7 @@
 #include "console/Blkipu.h"
 
+#include <algorithm>
+
 #include "console/Mainform.h"
 #include "platform/rtl/ProgramFolder.h"
 
@@ -60,6 +62,8 @@ constexpr int kMaintenanceHelpContext = 16;
 constexpr int kMailHelpContext = 17;
 constexpr int kAttackHelpContext = 18;
 constexpr int kHighestPort = 32768;
+// Between a caption and the field beside it.
+constexpr int kFieldGap = 4;
 
 }  // namespace
 
@@ -101,14 +105,13 @@ TBlockIPForm::TBlockIPForm(rtl::TComponent* owner) : vcl::TForm(owner) {
 
 vcl::TWinControl* TBlockIPForm::Page(int index) { return &Notebook1->Page(index); }
 
-// A caption wider than `width` wraps onto a second line.
-void TBlockIPForm::NewLabel(vcl::TWinControl* page, int left, int top, const std::string& caption, int width) {
+vcl::TLabel* TBlockIPForm::NewLabel(vcl::TWinControl* page, int left, int top, const std::string& caption) {
     auto* label = new vcl::TLabel(this);
     label->SetParent(page);
-    label->SetAutoSize(false);
-    label->SetBounds(left, top, width, 32);
-    label->SetWordWrap(true);
+    label->SetLeft(left);
+    label->SetTop(top);
     label->SetCaption(caption);
+    return label;
 }
 
 vcl::TSpinEdit* TBlockIPForm::NewSpinEdit(vcl::TWinControl* page, int left, int top, int width, int minValue,
@@ -185,23 +188,25 @@ void TBlockIPForm::CreateSmtpPage() {
     FromMailEdit = NewEdit(page, 8, 120, 266, kMailHelpContext);
 }
 
+// The fields stand in one column right of the longest of their captions.
 void TBlockIPForm::CreateMiscPage() {
     vcl::TWinControl* page = Page(kMiscPage);
-    const int captionWidth = 164;
-    NewLabel(page, 8, 4, "Receive Packets on UDP Port:", captionWidth);
-    PortEdit = NewSpinEdit(page, 176, 4, 70, 0, kHighestPort, kPortHelpContext);
-    NewLabel(page, 8, 40, "Reject Packets longer than:", captionWidth);
-    LengthEdit = NewSpinEdit(page, 176, 40, 60, 256, 4096, kPortHelpContext);
-    NewLabel(page, 240, 44, "bytes.");
-    NewLabel(page, 8, 76, "Perform Database Maintenance at", captionWidth);
+    int column = 0;
+    for (vcl::TLabel* label : {NewLabel(page, 8, 8, "Receive Packets on UDP Port:"),
+                               NewLabel(page, 8, 44, "Reject Packets longer than:"),
+                               NewLabel(page, 8, 80, "Perform Database Maintenance at"),
+                               NewLabel(page, 8, 116, "Empty Long Term Logs Every:")})
+        column = std::max(column, label->Left() + label->Width() + kFieldGap);
+    PortEdit = NewSpinEdit(page, column, 4, 70, 0, kHighestPort, kPortHelpContext);
+    LengthEdit = NewSpinEdit(page, column, 40, 56, 256, 4096, kPortHelpContext);
+    NewLabel(page, column + LengthEdit->Width() + kFieldGap, 44, "bytes.");
     TimeEdit = new TTimeEdit(this);
     TimeEdit->SetParent(page);
-    TimeEdit->SetBounds(176, 76, 71, 20);
+    TimeEdit->SetBounds(column, 76, 71, 20);
     TimeEdit->SetHelpContext(kMaintenanceHelpContext);
     TimeEdit->SetText("5:11 PM");
-    NewLabel(page, 8, 112, "Empty Long Term Logs Every:", captionWidth);
-    EmptyEdit = NewSpinEdit(page, 176, 112, 50, 1, 60, kMaintenanceHelpContext);
-    NewLabel(page, 232, 116, "days.");
+    EmptyEdit = NewSpinEdit(page, column, 112, 50, 1, 60, kMaintenanceHelpContext);
+    NewLabel(page, column + EmptyEdit->Width() + kFieldGap, 116, "days.");
 }
 
 void TBlockIPForm::FormCreate(rtl::TObject* /*Sender*/) {

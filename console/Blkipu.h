@@ -77,7 +77,8 @@ private:
     void CreateSmtpPage();
     void CreateMiscPage();
     vcl::TWinControl* Page(int index);
-    void NewLabel(vcl::TWinControl* page, int left, int top, const std::string& caption, int width = 160);
+    // A caption of one line, as wide as its text.
+    vcl::TLabel* NewLabel(vcl::TWinControl* page, int left, int top, const std::string& caption);
     vcl::TSpinEdit* NewSpinEdit(vcl::TWinControl* page, int left, int top, int width, int minValue, int maxValue,
                                 int helpContext);
     vcl::TEdit* NewEdit(vcl::TWinControl* page, int left, int top, int width, int helpContext);

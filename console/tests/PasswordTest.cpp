@@ -12,6 +12,7 @@
 #include "engine/testing/RadiusPacket.h"
 #include "install/Tables.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/testing/Captions.h"
 
 namespace consoletest {
 namespace {
@@ -59,6 +60,11 @@ protected:
     bool Locked() { return form->LockServer1->Checked() && !form->Configure1->Enabled(); }
     bool Unlocked() { return !form->LockServer1->Checked() && form->Configure1->Enabled(); }
 };
+
+TEST_F(PasswordTest, TheDialogsCaptionShowsWhole) {
+    console::TLogonFrm dialog(nullptr);
+    EXPECT_EQ(vcltest::CutCaptions(dialog), std::vector<std::string>{});
+}
 
 TEST_F(PasswordTest, WithoutARecordTheDefaultRecordStandsForTheEmptyPassword) {
     ASSERT_TRUE(InOwnNetwork());

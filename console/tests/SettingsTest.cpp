@@ -2,6 +2,7 @@
 #include "console/tests/ConsoleTest.h"
 #include "console/tests/DialogDriver.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/vcl/testing/Captions.h"
 
 #include <filesystem>
 #include <functional>
@@ -313,6 +314,22 @@ TEST_F(SettingsTest, EachPageOfTheDialogRenders) {
             d.PaintTo(picture);
             picture.SaveToFile("pictures/settings-" + std::to_string(page) + ".png");
         }
+    }, false);
+}
+
+// Every caption on one line within the dialog, the last tab inside the strip.
+TEST_F(SettingsTest, EveryCaptionAndTabOfTheDialogShowsWhole) {
+    ASSERT_TRUE(InOwnNetwork());
+    console::TMgrForm& w = Start();
+    RunDialog(w.UDPPort1, [](console::TBlockIPForm& d) {
+        vcl::TTabSet& tabs = *d.TabSet1;
+        for (int page = 0; page < 4; ++page) {
+            tabs.SetTabIndex(page);
+            EXPECT_EQ(vcltest::CutCaptions(d.Notebook1->Page(page)), std::vector<std::string>{}) << page;
+        }
+        ASSERT_EQ(tabs.Tabs().Count(), 4);
+        EXPECT_EQ(tabs.TabAt(tabs.Width() - 3, tabs.Height() / 2), -1);
+        EXPECT_EQ(tabs.TabAt(tabs.Width() - 40, tabs.Height() / 2), 3);
     }, false);
 }
 

@@ -8,6 +8,7 @@
 #include "console/tests/DialogDriver.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/vcl/Messages.h"
+#include "platform/vcl/testing/Captions.h"
 #include "platform/win/Attention.h"
 #include "platform/win/testing/TestApplication.h"
 
@@ -235,6 +236,12 @@ TEST_F(StatusPageTest, TheGridShowsEveryColumnAndTheTimeAndTheSignedPortWhole) {
         EXPECT_LE(rect.Right, grid.Width() - 2) << field;
         EXPECT_GE(rect.Width(), measure.TextWidth(text) + 2) << field << " " << text;
     }
+}
+
+TEST_F(StatusPageTest, EveryCaptionOfThePageShowsWhole) {
+    ASSERT_TRUE(InOwnNetwork());
+    Start();
+    EXPECT_EQ(vcltest::CutCaptions(MakePage()), std::vector<std::string>{});
 }
 
 bool IsRed(vcl::TColor color) {

@@ -135,7 +135,7 @@ void TDBGrid::WidenToTextsInView(std::vector<ShownColumn>& columns) {
     bool standing = MoveTo(*dataSet, topRow_);
     for (int row = 0; standing && row < VisibleRowCount(); ++row) {
         for (size_t i = 0; i < columns.size(); ++i)
-            widest[i] = std::max(widest[i], measure.TextWidth(columns[i].Field->AsString()) + kCellMargins / 2);
+            widest[i] = std::max(widest[i], measure.TextWidth(columns[i].Field->AsString()) + kCellMargins);
         dataSet->Next();
         standing = !dataSet->Eof();
     }

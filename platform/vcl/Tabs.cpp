@@ -4,9 +4,11 @@ namespace vcl {
 
 namespace {
 
-// Room before the first tab, around each tab's text, and for a tab's slanted sides.
+// Room before the first tab, around each tab's text, and for a tab's slanted
+// sides. Neighbours share their slanted sides, so that the texts of two tabs
+// stand 8 pixels apart, as tight as the platform's tab strip set them.
 constexpr int kStartMargin = 5;
-constexpr int kTextMargin = 8;
+constexpr int kTextMargin = 6;
 constexpr int kSlant = 4;
 constexpr int kTabHeight = 20;
 

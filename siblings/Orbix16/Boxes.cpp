@@ -111,7 +111,10 @@ TNewPasswordForm::TNewPasswordForm(rtl::TComponent* owner) : vcl::TForm(owner) {
     siblings::MakeDialog(*this, "New Server Password", 380, 170);
     PasswordEdit = siblings::NewLabeledEdit(this, 12, "New password:", 130, 236);
     ConfirmEdit = siblings::NewLabeledEdit(this, 40, "Type it again:", 130, 236);
-    for (vcl::TEdit* edit : {PasswordEdit, ConfirmEdit}) edit->SetMaxLength(static_cast<int>(kMaxPasswordLength));
+    for (vcl::TEdit* edit : {PasswordEdit, ConfirmEdit}) {
+        edit->SetMaxLength(static_cast<int>(kMaxPasswordLength));
+        siblings::MaskSecret(*edit);
+    }
     siblings::NewLabel(this, 12, 72, "At least 8 characters. Leave both empty to store");
     siblings::NewLabel(this, 12, 88, "the user passwords and token keys in the clear.");
     StatusLabel = siblings::NewLabel(this, 12, 110, "");

@@ -44,8 +44,9 @@ void TAttributeEditorForm::CreateAttributeControls() {
     NameEdit = siblings::NewLabeledEdit(box, 206, "Name:", 110, 210);
     NumberEdit = siblings::NewLabeledEdit(box, 232, "Number:", 110, 60);
     VendorEdit = siblings::NewLabeledEdit(box, 258, "Vendor:", 110, 60);
-    TypeEdit = siblings::NewLabeledEdit(box, 284, "Type:", 110, 80);
-    NewLabel(box, 196, 288, "string, integer, ipaddr, date");
+    // The types' names beside the type, inside the group's border.
+    TypeEdit = siblings::NewLabeledEdit(box, 284, "Type:", 110, 64);
+    NewLabel(box, TypeEdit->Left() + TypeEdit->Width() + 6, 288, "string, integer, ipaddr, date");
     VendorsLabel = NewLabel(box, 10, 320, "");
     NewButton(box, 10, 350, 40, "<", Bound(this, &TAttributeEditorForm::PriorAttributeClick));
     NewButton(box, 54, 350, 40, ">", Bound(this, &TAttributeEditorForm::NextAttributeClick));

@@ -12,6 +12,7 @@ namespace {
 
 using siblings::NewButton;
 using siblings::NewEdit;
+using siblings::MaskSecret;
 using siblings::NewLabel;
 using siblings::WipeEdit;
 
@@ -19,9 +20,6 @@ void ShowLines(vcl::TMemo& memo, const std::vector<std::string>& lines) {
     memo.Lines().Clear();
     for (const std::string& line : lines) memo.Lines().Add(line);
 }
-
-// A secret typed or shown stays masked, on screen and in any picture of the form.
-void MaskSecret(vcl::TEdit& edit) { edit.SetPasswordChar('*'); }
 
 }  // namespace
 

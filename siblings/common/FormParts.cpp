@@ -66,6 +66,8 @@ vcl::TGroupBox* NewGroupBox(vcl::TWinControl* parent, int left, int top, int wid
     return box;
 }
 
+void MaskSecret(vcl::TEdit& edit) { edit.SetPasswordChar('*'); }
+
 void WipeEdit(vcl::TEdit& edit) {
     std::string text = edit.Text();
     std::fill(text.begin(), text.end(), '\0');

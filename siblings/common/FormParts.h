@@ -21,6 +21,9 @@ vcl::TButton* NewButton(vcl::TWinControl* parent, int left, int top, int width, 
 vcl::TGroupBox* NewGroupBox(vcl::TWinControl* parent, int left, int top, int width, int height,
                             const std::string& caption);
 
+// A field of a secret shows it masked, on screen and in any picture of its form.
+void MaskSecret(vcl::TEdit& edit);
+
 // Empties a field that held a password, overwriting the copy it hands out.
 void WipeEdit(vcl::TEdit& edit);
 

@@ -6,6 +6,8 @@
 #include "engine/testing/EngineRig.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/testing/Captions.h"
+#include "siblings/Orbix16/Boxes.h"
 #include "siblings/Quaro16/AttributeEditor.h"
 #include "siblings/Quaro16/UserDatabase.h"
 #include "siblings/Quaro16/UserEditor.h"
@@ -33,10 +35,12 @@ protected:
 };
 
 // Two secrets of one length look alike: no picture of the form tells them apart.
-TEST_F(EditorFormsTest, TheNasSecretAndTheUsersSecretsShowMasked) {
+TEST_F(EditorFormsTest, TheNasSecretTheUsersSecretsAndANewServerPasswordShowMasked) {
     quaro::TUserEditorForm form(nullptr, rig.DbFolder, "");
+    orbix::TNewPasswordForm passwordForm(nullptr);
     ASSERT_EQ(form.NasSecretEdit->Text(), "secret-one");
-    for (vcl::TEdit* edit : {form.NasSecretEdit, form.PasswordEdit, form.TokenKeyEdit, form.TokenKey2Edit}) {
+    for (vcl::TEdit* edit : {form.NasSecretEdit, form.PasswordEdit, form.TokenKeyEdit, form.TokenKey2Edit,
+                             passwordForm.PasswordEdit, passwordForm.ConfirmEdit}) {
         EXPECT_EQ(edit->PasswordChar(), '*');
         edit->SetText("secret-one");
         const std::vector<vcl::TColor> first = Picture(*edit);
@@ -48,6 +52,13 @@ TEST_F(EditorFormsTest, TheNasSecretAndTheUsersSecretsShowMasked) {
     const std::vector<vcl::TColor> clear = Picture(*form.NasSecretEdit);
     form.NasSecretEdit->SetText("secret-one");
     EXPECT_NE(Picture(*form.NasSecretEdit), clear);
+}
+
+TEST_F(EditorFormsTest, EveryCaptionOfTheEditorsShowsWhole) {
+    quaro::TUserEditorForm users(nullptr, rig.DbFolder, "");
+    EXPECT_EQ(vcltest::CutCaptions(users), std::vector<std::string>{});
+    quaro::TAttributeEditorForm attributes(nullptr, rig.DbFolder);
+    EXPECT_EQ(vcltest::CutCaptions(attributes), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -94,12 +94,17 @@ TEST_F(HelpTest, HelpAskedForByAModalWindowStandsAboveItAndTakesInput) {
     EXPECT_TRUE(state.Visible);
     EXPECT_EQ(state.Title, "Attack checking and the status page");
     EXPECT_EQ(state.Above, "Ostrel RADIUS Status Page");
+    EXPECT_TRUE(state.StaysOnTop);
     EXPECT_FALSE(state.Blocked);
-    // Asked for from the main window, it belongs to none. (The page released
-    // at OK goes with the messages still queued.)
+    // With the page gone, and asked for from the main window, it belongs to
+    // none. (The page released at OK goes with the messages still queued.)
     win::ProcessMessages();
+    EXPECT_TRUE(vcl::HelpWindowState().Visible);
+    EXPECT_EQ(vcl::HelpWindowState().Above, "");
+    EXPECT_FALSE(vcl::HelpWindowState().StaysOnTop);
     w.HelpContentsClick(w.HelpContents);
     EXPECT_EQ(vcl::HelpWindowState().Above, "");
+    EXPECT_FALSE(vcl::HelpWindowState().StaysOnTop);
     EXPECT_FALSE(vcl::HelpWindowState().Blocked);
 }
 

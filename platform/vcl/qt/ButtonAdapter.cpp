@@ -9,6 +9,9 @@
 
 namespace vcl {
 
+// Inside the button's edge, round its caption.
+QRect FocusMarkRect(QPushButton& button) { return button.rect().adjusted(4, 4, -5, -5); }
+
 namespace {
 
 class QtButtonBackend : public QtControlBackend {
@@ -29,7 +32,7 @@ public:
 
 protected:
     QWidget* MakeWidget(QWidget* parent) override {
-        auto* push = new QPushButton(parent);
+        auto* push = new FocusMarked<QPushButton>(parent);
         widget_ = push;
         push->setAutoDefault(false);
         Filter().Watch(push);

@@ -2,11 +2,28 @@
 // controls keep the checked state; a click only tells them of it.
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/qt/QtBackend.h"
 
 namespace vcl {
+
+namespace {
+
+QRect CaptionRect(QAbstractButton& button, QStyle::SubElement element) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    return button.style()->subElementRect(element, &option, &button);
+}
+
+}  // namespace
+
+// Round the caption.
+QRect FocusMarkRect(QCheckBox& checkBox) { return CaptionRect(checkBox, QStyle::SE_CheckBoxFocusRect); }
+QRect FocusMarkRect(QRadioButton& radioButton) { return CaptionRect(radioButton, QStyle::SE_RadioButtonFocusRect); }
 
 namespace {
 
@@ -52,11 +69,11 @@ private:
 }  // namespace
 
 std::unique_ptr<ControlBackend> MakeCheckBoxBackend(TCheckBox& checkBox) {
-    return std::make_unique<QtCheckBackend<TCheckBox, QCheckBox>>(checkBox);
+    return std::make_unique<QtCheckBackend<TCheckBox, FocusMarked<QCheckBox>>>(checkBox);
 }
 
 std::unique_ptr<ControlBackend> MakeRadioButtonBackend(TRadioButton& radioButton) {
-    return std::make_unique<QtCheckBackend<TRadioButton, QRadioButton>>(radioButton);
+    return std::make_unique<QtCheckBackend<TRadioButton, FocusMarked<QRadioButton>>>(radioButton);
 }
 
 }  // namespace vcl

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -132,6 +133,7 @@ public:
         QWindow* own = windowHandle();
         QWindow* owner = own ? own->transientParent() : nullptr;
         if (owner) state.Above = owner->title().toStdString();
+        state.StaysOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         // Qt's rule: a modal window blocks every window but those that belong to it.
         QWidget* modal = QApplication::activeModalWidget();
         QWindow* blocking = modal && modal != this ? modal->windowHandle() : nullptr;
@@ -182,16 +184,30 @@ private:
     // the modal window blocks every other window.
     void FollowModalWindow() {
         QWidget* modal = QApplication::activeModalWidget();
-        QWindow* owner = modal && modal != this ? modal->windowHandle() : nullptr;
+        if (modal == this) modal = nullptr;
+        QWindow* owner = modal ? modal->windowHandle() : nullptr;
+        // Over a window that stays on top, it stays on top too.
+        const bool onTop = modal && modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         winId();
-        if (windowHandle()->transientParent() == owner) return;
-        // The window manager reads whom a window belongs to when it is shown.
+        if (windowHandle()->transientParent() == owner && windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+            return;
+        // The window manager reads whom a window belongs to, and its layer,
+        // when it is shown.
         const bool shown = isVisible();
         if (shown) hide();
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        winId();
         windowHandle()->setTransientParent(owner);
         if (shown) show();
+        // Once its owner goes, it belongs to whatever modal window is left.
+        QObject::disconnect(ownerGone_);
+        if (owner)
+            ownerGone_ = QObject::connect(owner, &QWindow::visibleChanged, this, [this](bool visible) {
+                if (!visible) QTimer::singleShot(0, this, [this] { FollowModalWindow(); });
+            });
     }
 
+    QMetaObject::Connection ownerGone_;
     std::string helpFile_;
     std::vector<THelpTopic> topics_;
     std::vector<THelpTopic> foundTopics_;

@@ -48,6 +48,7 @@ struct THelpWindowState {
     std::vector<std::string> Found;  // titles the last search found
     std::string Above;         // caption of the window it belongs to and stands above
     bool Blocked = false;      // a modal window takes its input away
+    bool StaysOnTop = false;   // kept above the windows that are not on top
 };
 THelpWindowState HelpWindowState();
 // The help window's picture as a PNG file.

@@ -85,6 +85,12 @@ WPARAM MouseKeysOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
     return keys;
 }
 
+void DrawFocusMark(QWidget& widget, const QRect& rect) {
+    QPainter painter(&widget);
+    painter.setPen(QPen(QColor(Qt::black), 1, Qt::DotLine));
+    painter.drawRect(rect);
+}
+
 // ---------------------------------------------------------------- EventFilter
 
 bool EventFilter::eventFilter(QObject* watched, QEvent* event) {
@@ -363,6 +369,9 @@ void QtControlBackend::SetFocus() {
         window->activateWindow();
         QApplication::setActiveWindow(window);
     }
+    // The focused control shows its focus mark, as on the platform, however
+    // the focus came to it (the style draws it only after keyboard moves).
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
     widget->setFocus(Qt::OtherFocusReason);
 }
 

@@ -12,6 +12,10 @@
 #include "platform/vcl/Controls.h"
 
 class QFont;
+class QCheckBox;
+class QPaintEvent;
+class QPushButton;
+class QRadioButton;
 class QFocusEvent;
 class QKeyEvent;
 class QMouseEvent;
@@ -126,6 +130,29 @@ private:
     bool selfPainted_ = false;
     bool dirty_ = true;
     bool painting_ = false;
+};
+
+// The platform's focus mark: a dotted frame on `rect` of the widget.
+void DrawFocusMark(QWidget& widget, const QRect& rect);
+
+// Where a native button shows the platform's focus mark.
+QRect FocusMarkRect(QPushButton& button);
+QRect FocusMarkRect(QCheckBox& checkBox);
+QRect FocusMarkRect(QRadioButton& radioButton);
+
+// A native button that shows the platform's focus mark while it has the
+// focus, where its FocusMarkRect says (the style's own mark, where it draws
+// one, is the default button's too, or faint).
+template <class Button>
+class FocusMarked : public Button {
+public:
+    using Button::Button;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        Button::paintEvent(event);
+        if (this->hasFocus()) DrawFocusMark(*this, FocusMarkRect(*this));
+    }
 };
 
 // The Qt font for a TFont.

@@ -136,6 +136,33 @@ TEST_F(WidgetEventsTest, AFlashedWindowShowsInvertedUntilItIsFlashedBack) {
     EXPECT_EQ(widget->grab().toImage(), plain);
 }
 
+int BlackPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y) == QColor(Qt::black);
+    return count;
+}
+
+// The focused button and radio button show a dotted frame; the others none.
+TEST_F(WidgetEventsTest, TheFocusedButtonAndRadioButtonShowTheFocusMark) {
+    TButton* button = new TButton(&form);
+    button->SetParent(&form);
+    button->SetBounds(10, 10, 75, 25);
+    button->SetCaption("OK");
+    TRadioButton* radio = new TRadioButton(&form);
+    radio->SetParent(&form);
+    radio->SetBounds(10, 50, 120, 20);
+    radio->SetCaption("Flash Screen");
+    for (TWinControl* control : std::initializer_list<TWinControl*>{button, radio}) {
+        QWidget* widget = control->Backend().Widget();
+        const int unfocused = BlackPixels(widget->grab().toImage());
+        control->SetFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(control->Focused());
+        EXPECT_GT(BlackPixels(widget->grab().toImage()), unfocused + 20) << control->Caption();
+    }
+}
+
 TEST_F(WidgetEventsTest, MemoSelectionCountsALineEndAsTwoCharacters) {
     TMemo* memo = new TMemo(&form);
     memo->SetParent(&form);
