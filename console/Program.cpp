@@ -48,15 +48,17 @@ int ProgramMain() {
     vcl::TApplication& application = vcl::Application();
     if (!ClaimProgramFolder(rtl::ProgramFolder())) return 0;
     application.SetTitle("DUZO Dizara Vorude");
+    // Asked to end by the system (a terminal's Ctrl+C, a service stop): the
+    // window closes as Exit closes it, and the shutdown saves its files. The
+    // request is taken from before the window is made, which already starts
+    // the listeners; one that comes meanwhile is answered once the loop runs.
+    win::OnEndRequested([] {
+        if (MgrForm != nullptr) MgrForm->Close();
+    });
     TMgrFormSettings settings;
     settings.EchoLogLines = RunsWithoutScreen();
     auto window = std::make_unique<TMgrForm>(nullptr, settings);
     application.SetMainForm(window.get());
-    // Asked to end by the system (a terminal's Ctrl+C, a service stop): the
-    // window closes as Exit closes it, and the shutdown saves its files.
-    win::OnEndRequested([] {
-        if (MgrForm != nullptr) MgrForm->Close();
-    });
     application.Run();
     win::OnEndRequested(nullptr);
     window.reset();
