@@ -53,7 +53,12 @@ int ProgramMain() {
     // request is taken from before the window is made, which already starts
     // the listeners; one that comes meanwhile is answered once the loop runs.
     win::OnEndRequested([] {
-        if (MgrForm != nullptr) MgrForm->Close();
+        if (MgrForm == nullptr) return;
+        MgrForm->Close();
+        // Asked while the window is still being made (the box of a failed
+        // start-up runs a loop of its own), the window is not the main one
+        // yet, and its close alone does not end the program.
+        if (vcl::Application().MainForm() != MgrForm) vcl::Application().Terminate();
     });
     TMgrFormSettings settings;
     settings.EchoLogLines = RunsWithoutScreen();

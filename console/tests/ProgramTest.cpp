@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include "console/Program.h"
 #include "console/tests/ConsoleTest.h"
 #include "platform/win/Instance.h"
@@ -30,6 +32,31 @@ TEST_F(ConsoleTest, ASecondStartShowsTheRunningWindowAndEndsWithZero) {
     std::filesystem::create_directories(folder + "other");
     EXPECT_TRUE(console::ClaimProgramFolder(folder + "other"));
     win::StopListeningForLaterInstances();
+}
+
+// A start-up that fails shows its box while the window is still being made,
+// and the box runs a loop of its own: an end request (a Ctrl+C, a service
+// stop) that comes then ends the program once the window is made, with its
+// shutdown, instead of leaving it running.
+TEST_F(ConsoleTest, AnEndRequestWhileTheWindowIsBeingMadeEndsTheProgram) {
+    std::filesystem::remove(folder + "db/userdtl.db");
+    win::SetMessageBoxHandler([this](win::HWND, const std::string& text, const std::string& caption, win::UINT type) {
+        boxes.push_back({text, caption, type});
+        std::raise(SIGTERM);
+        win::ProcessMessages();
+        return win::DefaultMessageBoxAnswer(type);
+    });
+    // Ends a run that goes on, so that the test ends either way.
+    bool stillRunning = false;
+    const win::UINT watchdog = win::SetTimer(nullptr, 0, 5000, [&](win::HWND, win::UINT, win::UINT, win::DWORD) {
+        stillRunning = true;
+        vcl::Application().Terminate();
+    });
+    EXPECT_EQ(console::ProgramMain(), 0);
+    win::KillTimer(nullptr, watchdog);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(stillRunning);
+    EXPECT_EQ(console::MgrForm, nullptr);
 }
 
 }  // namespace
