@@ -1,5 +1,6 @@
 #include "platform/rtl/IniFiles.h"
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -12,14 +13,28 @@ namespace rtl {
 namespace {
 
 // The file as lines; a missing file reads as no lines.
-std::vector<std::string> ReadLines(const std::string& path) {
+std::vector<std::string> LinesOf(std::istream& in) {
     std::vector<std::string> lines;
-    std::ifstream in(path, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
+    return lines;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return LinesOf(in);
+}
+
+// The file as lines, to be written back changed: a file that is there but
+// cannot be read raises, since writing back what was read would lose it.
+std::vector<std::string> ReadLinesToRewrite(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in && errno != ENOENT) RaiseOpenError(errno, path);
+    std::vector<std::string> lines = LinesOf(in);
+    if (in.bad()) RaiseInOutError(EIO);
     return lines;
 }
 
@@ -93,7 +108,7 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-    std::vector<std::string> lines = ReadLines(path_);
+    std::vector<std::string> lines = ReadLinesToRewrite(path_);
     const int header = FindSection(lines, section);
     const std::string entry = key + "=" + value;
     if (header < 0) {
@@ -137,7 +152,7 @@ bool TIniFile::SectionExists(const std::string& section) const {
 }
 
 void TIniFile::EraseSection(const std::string& section) {
-    std::vector<std::string> lines = ReadLines(path_);
+    std::vector<std::string> lines = ReadLinesToRewrite(path_);
     const int header = FindSection(lines, section);
     if (header < 0) return;
     lines.erase(lines.begin() + header, lines.begin() + static_cast<long>(SectionEnd(lines, header)));
@@ -145,7 +160,7 @@ void TIniFile::EraseSection(const std::string& section) {
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
-    std::vector<std::string> lines = ReadLines(path_);
+    std::vector<std::string> lines = ReadLinesToRewrite(path_);
     const int line = FindKey(lines, FindSection(lines, section), key);
     if (line < 0) return;
     lines.erase(lines.begin() + line);

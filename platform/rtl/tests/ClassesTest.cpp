@@ -1,6 +1,8 @@
 #include "platform/rtl/Classes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -98,4 +100,34 @@ TEST(IniFile, ReadsDefaultsWritesKeysInPlaceAndListsSections) {
     EXPECT_FALSE(again.SectionExists("UDP"));
     EXPECT_TRUE(again.ReadBool("MISC", "Debug", false));
     std::filesystem::remove(path);
+}
+
+// A settings file that is there but cannot be read is not written over with
+// the one key: that would lose every other setting in it. The writer here is
+// a user who may replace files in the folder but not read this one.
+TEST(IniFile, AFileThatCannotBeReadIsNotRewrittenWithTheOneKey) {
+    const std::filesystem::path folder = TempPath("rtl_ini_unreadable_");
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    const std::string path = (folder / "Radius.ini").string();
+    const std::string content = "[UDP]\r\nUDPPort=1645\r\n";
+    std::ofstream(path, std::ios::binary) << content;
+    ::chmod(path.c_str(), S_IWUSR);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        try {
+            TIniFile(path).WriteInteger("MISC", "LastID", 7);
+        } catch (const EInOutError&) {
+            ::_exit(0);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+    std::filesystem::remove_all(folder);
 }
