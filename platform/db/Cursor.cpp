@@ -154,7 +154,7 @@ bool TableCursor::Fetch(StatementUse& use, Row& row) {
     row.RowId = use.ColumnInt(0);
     size_t columns = file_->Columns().size();
     row.Values.resize(columns);
-    for (size_t i = 0; i < columns; ++i) row.Values[i] = use.Column(static_cast<int>(i) + 1);
+    for (size_t i = 0; i < columns; ++i) use.ReadColumn(static_cast<int>(i) + 1, row.Values[i]);
     return true;
 }
 

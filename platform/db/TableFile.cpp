@@ -170,6 +170,18 @@ bool StatementUse::Step() {
     file_.Fail(rc, "");
 }
 
+void StatementUse::ReadColumn(int index, TValue& value) const {
+    const int type = sqlite3_column_type(statement_, index);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) {
+        value = Column(index);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+    const size_t length = static_cast<size_t>(sqlite3_column_bytes(statement_, index));
+    if (auto* held = std::get_if<std::string>(&value)) held->assign(text ? text : "", length);
+    else value.emplace<std::string>(text ? text : "", length);
+}
+
 TValue StatementUse::Column(int index) const {
     switch (sqlite3_column_type(statement_, index)) {
     case SQLITE_NULL:

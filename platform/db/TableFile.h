@@ -46,6 +46,9 @@ public:
     // True while a row is there; raises EDBEngineError on failure.
     bool Step();
     TValue Column(int index) const;
+    // The same value read into `value`, a text into the text it holds, so
+    // that a row read again and again keeps its texts' room.
+    void ReadColumn(int index, TValue& value) const;
     int64_t ColumnInt(int index) const { return sqlite3_column_int64(statement_, index); }
     sqlite3_stmt* Handle() const { return statement_; }
 
