@@ -77,9 +77,9 @@ std::string TableCursor::FilterSql() const {
 }
 
 int TableCursor::BindFilter(StatementUse& use, int position) const {
-    for (const TValue& value : link_) use.Bind(position++, value);
-    for (const TValue& value : rangeStart_) use.Bind(position++, value);
-    for (const TValue& value : rangeEnd_) use.Bind(position++, value);
+    for (const TValue& value : link_) use.BindKept(position++, value);
+    for (const TValue& value : rangeStart_) use.BindKept(position++, value);
+    for (const TValue& value : rangeEnd_) use.BindKept(position++, value);
     return position;
 }
 
@@ -276,7 +276,7 @@ bool TableCursor::SeekExact(const std::vector<TValue>& key, Row& row) {
     }
     StatementUse use(StatementFor(opExact, 0, false, count), *file_);
     int position = BindFilter(use, 1);
-    for (int i = 0; i < count; ++i) use.Bind(position++, key[static_cast<size_t>(i)]);
+    for (int i = 0; i < count; ++i) use.BindKept(position++, key[static_cast<size_t>(i)]);
     const bool found = Fetch(use, row);
     sought_.known = true;
     sought_.key.assign(key.begin(), key.begin() + count);
@@ -295,7 +295,7 @@ bool TableCursor::SeekNearest(const std::vector<TValue>& key, Row& row) {
     if (count == 0) return First(row);
     StatementUse use(StatementFor(opNearest, 0, false, count), *file_);
     int position = BindFilter(use, 1);
-    for (int i = 0; i < count; ++i) use.Bind(position++, key[static_cast<size_t>(i)]);
+    for (int i = 0; i < count; ++i) use.BindKept(position++, key[static_cast<size_t>(i)]);
     return Fetch(use, row);
 }
 

@@ -162,6 +162,11 @@ void StatementUse::Bind(int position, const TValue& value) {
     if (rc != SQLITE_OK) file_.Fail(rc, "binding a value");
 }
 
+void StatementUse::BindKept(int position, const TValue& value) {
+    int rc = BindValue(statement_, position, value, false);
+    if (rc != SQLITE_OK) file_.Fail(rc, "binding a value");
+}
+
 bool StatementUse::Step() {
     int rc = sqlite3_step(statement_);
     if (rc == SQLITE_ROW) return true;

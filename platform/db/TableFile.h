@@ -43,6 +43,9 @@ public:
     StatementUse& operator=(const StatementUse&) = delete;
 
     void Bind(int position, const TValue& value);
+    // The same for a value that stays as it is until the use ends: a text is
+    // bound where it stands, not copied.
+    void BindKept(int position, const TValue& value);
     // True while a row is there; raises EDBEngineError on failure.
     bool Step();
     TValue Column(int index) const;
