@@ -77,9 +77,9 @@ std::string TableCursor::FilterSql() const {
 }
 
 int TableCursor::BindFilter(StatementUse& use, int position) const {
-    for (const TValue& value : link_) use.Bind(position++, value);
-    for (const TValue& value : rangeStart_) use.Bind(position++, value);
-    for (const TValue& value : rangeEnd_) use.Bind(position++, value);
+    for (const TValue& value : link_) use.BindKept(position++, value);
+    for (const TValue& value : rangeStart_) use.BindKept(position++, value);
+    for (const TValue& value : rangeEnd_) use.BindKept(position++, value);
     return position;
 }
 
@@ -154,7 +154,7 @@ bool TableCursor::Fetch(StatementUse& use, Row& row) {
     row.RowId = use.ColumnInt(0);
     size_t columns = file_->Columns().size();
     row.Values.resize(columns);
-    for (size_t i = 0; i < columns; ++i) row.Values[i] = use.Column(static_cast<int>(i) + 1);
+    for (size_t i = 0; i < columns; ++i) use.ReadColumn(static_cast<int>(i) + 1, row.Values[i]);
     return true;
 }
 
@@ -276,7 +276,7 @@ bool TableCursor::SeekExact(const std::vector<TValue>& key, Row& row) {
     }
     StatementUse use(StatementFor(opExact, 0, false, count), *file_);
     int position = BindFilter(use, 1);
-    for (int i = 0; i < count; ++i) use.Bind(position++, key[static_cast<size_t>(i)]);
+    for (int i = 0; i < count; ++i) use.BindKept(position++, key[static_cast<size_t>(i)]);
     const bool found = Fetch(use, row);
     sought_.known = true;
     sought_.key.assign(key.begin(), key.begin() + count);
@@ -295,7 +295,7 @@ bool TableCursor::SeekNearest(const std::vector<TValue>& key, Row& row) {
     if (count == 0) return First(row);
     StatementUse use(StatementFor(opNearest, 0, false, count), *file_);
     int position = BindFilter(use, 1);
-    for (int i = 0; i < count; ++i) use.Bind(position++, key[static_cast<size_t>(i)]);
+    for (int i = 0; i < count; ++i) use.BindKept(position++, key[static_cast<size_t>(i)]);
     return Fetch(use, row);
 }
 

@@ -83,8 +83,13 @@ TField& TDataSet::Fields(int index) {
 TField* TDataSet::FindField(const std::string& name) {
     // Names are mostly written as the table defines them: an exact match
     // first spares the case-blind comparison of every name before it.
-    for (auto& field : fields_)
-        if (field->FieldName() == name) return field.get();
+    // The first letters are compared before the whole names: most names of
+    // a table differ there already.
+    for (auto& field : fields_) {
+        const std::string& fieldName = field->FieldName();
+        if (fieldName.size() == name.size() && (name.empty() || fieldName[0] == name[0]) && fieldName == name)
+            return field.get();
+    }
     for (auto& field : fields_)
         if (rtl::SameText(field->FieldName(), name)) return field.get();
     return nullptr;

@@ -229,6 +229,7 @@ private:
     enum KeyBuffer { kbKey, kbRangeStart, kbRangeEnd };
     KeyBuffer keyBuffer_ = kbKey;
     std::vector<TValue> keyValues_, rangeStart_, rangeEnd_;
+    std::vector<TValue> soughtKey_;   // the key of the last seek, kept for its room
     std::vector<bool> keyAssigned_, rangeStartAssigned_, rangeEndAssigned_;
     bool postFailed_ = false;
     std::vector<TValue> linkValues_;   // the master's values, set into new rows

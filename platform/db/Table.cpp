@@ -428,14 +428,21 @@ void TTable::EditRangeEnd() {
 
 namespace {
 
-// The key values of the current index up to the last field assigned.
-std::vector<TValue> KeyPrefix(const std::vector<int>& indexColumns, const std::vector<TValue>& values,
-                              const std::vector<bool>& assigned) {
+// The key values of the current index up to the last field assigned, into
+// `key`: a key sought again and again keeps its texts' room.
+void FillKeyPrefix(const std::vector<int>& indexColumns, const std::vector<TValue>& values,
+                   const std::vector<bool>& assigned, std::vector<TValue>& key) {
     size_t count = 0;
     for (size_t i = 0; i < indexColumns.size(); ++i)
         if (assigned[static_cast<size_t>(indexColumns[i])]) count = i + 1;
+    key.resize(count);
+    for (size_t i = 0; i < count; ++i) key[i] = values[static_cast<size_t>(indexColumns[i])];
+}
+
+std::vector<TValue> KeyPrefix(const std::vector<int>& indexColumns, const std::vector<TValue>& values,
+                              const std::vector<bool>& assigned) {
     std::vector<TValue> key;
-    for (size_t i = 0; i < count; ++i) key.push_back(values[static_cast<size_t>(indexColumns[i])]);
+    FillKeyPrefix(indexColumns, values, assigned, key);
     return key;
 }
 
@@ -445,8 +452,8 @@ bool TTable::GotoKey() {
     CheckActive();
     SettleRow();   // a key not found leaves the current row
     EndKeyEdit();
-    std::vector<TValue> key = KeyPrefix(cursor_->Index().Columns, keyValues_, keyAssigned_);
-    if (!cursor_->SeekExact(key, *scratch_)) return false;
+    FillKeyPrefix(cursor_->Index().Columns, keyValues_, keyAssigned_, soughtKey_);
+    if (!cursor_->SeekExact(soughtKey_, *scratch_)) return false;
     StandOn(true);
     DataChanged();
     return true;
@@ -455,8 +462,8 @@ bool TTable::GotoKey() {
 void TTable::GotoNearest() {
     CheckActive();
     EndKeyEdit();
-    std::vector<TValue> key = KeyPrefix(cursor_->Index().Columns, keyValues_, keyAssigned_);
-    if (cursor_->SeekNearest(key, *scratch_)) {
+    FillKeyPrefix(cursor_->Index().Columns, keyValues_, keyAssigned_, soughtKey_);
+    if (cursor_->SeekNearest(soughtKey_, *scratch_)) {
         StandOn(true);
     } else {
         // No larger key: the cursor goes to the end.

@@ -162,12 +162,29 @@ void StatementUse::Bind(int position, const TValue& value) {
     if (rc != SQLITE_OK) file_.Fail(rc, "binding a value");
 }
 
+void StatementUse::BindKept(int position, const TValue& value) {
+    int rc = BindValue(statement_, position, value, false);
+    if (rc != SQLITE_OK) file_.Fail(rc, "binding a value");
+}
+
 bool StatementUse::Step() {
     int rc = sqlite3_step(statement_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     sqlite3_reset(statement_);
     file_.Fail(rc, "");
+}
+
+void StatementUse::ReadColumn(int index, TValue& value) const {
+    const int type = sqlite3_column_type(statement_, index);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) {
+        value = Column(index);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+    const size_t length = static_cast<size_t>(sqlite3_column_bytes(statement_, index));
+    if (auto* held = std::get_if<std::string>(&value)) held->assign(text ? text : "", length);
+    else value.emplace<std::string>(text ? text : "", length);
 }
 
 TValue StatementUse::Column(int index) const {

@@ -43,9 +43,15 @@ public:
     StatementUse& operator=(const StatementUse&) = delete;
 
     void Bind(int position, const TValue& value);
+    // The same for a value that stays as it is until the use ends: a text is
+    // bound where it stands, not copied.
+    void BindKept(int position, const TValue& value);
     // True while a row is there; raises EDBEngineError on failure.
     bool Step();
     TValue Column(int index) const;
+    // The same value read into `value`, a text into the text it holds, so
+    // that a row read again and again keeps its texts' room.
+    void ReadColumn(int index, TValue& value) const;
     int64_t ColumnInt(int index) const { return sqlite3_column_int64(statement_, index); }
     sqlite3_stmt* Handle() const { return statement_; }
 
