@@ -74,6 +74,33 @@ int ReceiveFrom(int fd, char* buffer, int capacity, bool peek, bool outOfBand, i
     return n > capacity ? capacity : static_cast<int>(n);
 }
 
+int ReceiveEach(int fd, IncomingDatagram* datagrams, int count, int& error) {
+    constexpr int kPerCall = 16;
+    mmsghdr headers[kPerCall];
+    iovec pieces[kPerCall];
+    sockaddr_in addresses[kPerCall];
+    const int batch = std::min(count, kPerCall);
+    for (int i = 0; i < batch; ++i) {
+        addresses[i] = sockaddr_in{};
+        pieces[i] = iovec{datagrams[i].buffer, static_cast<size_t>(datagrams[i].capacity)};
+        headers[i] = mmsghdr{};
+        headers[i].msg_hdr.msg_name = &addresses[i];
+        headers[i].msg_hdr.msg_namelen = sizeof addresses[i];
+        headers[i].msg_hdr.msg_iov = &pieces[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    // An error met after the first datagram is left for the next call, which
+    // meets it again.
+    const int came = ::recvmmsg(fd, headers, static_cast<unsigned>(batch), MSG_TRUNC, nullptr);
+    if (came < 0) return Fail(error);
+    for (int i = 0; i < came; ++i) {
+        datagrams[i].length = static_cast<int>(headers[i].msg_len);
+        datagrams[i].address = addresses[i].sin_addr.s_addr;
+        datagrams[i].port = addresses[i].sin_port;
+    }
+    return came;
+}
+
 int Send(int fd, const char* buffer, int length, bool outOfBand, int& error) {
     const ssize_t n = ::send(fd, buffer, static_cast<size_t>(length), Flags(false, outOfBand) | MSG_NOSIGNAL);
     return n < 0 ? Fail(error) : static_cast<int>(n);

@@ -23,6 +23,19 @@ int Listen(int fd, int backlog, int& error);
 // `outOfBand` are the receive flags.
 int ReceiveFrom(int fd, char* buffer, int capacity, bool peek, bool outOfBand, int& fullLength,
                 uint32_t& address, uint16_t& port, int& error);
+// One datagram of a batch received: up to `capacity` bytes into `buffer`;
+// `length` gets its real length, `address` and `port` its sender.
+struct IncomingDatagram {
+    char* buffer;
+    int capacity;
+    int length;
+    uint32_t address;
+    uint16_t port;
+};
+// Receives the datagrams that wait, up to `count` of them, with one call.
+// Answers how many came (at least one), or -1 with `error` set (WSAEWOULDBLOCK
+// when none waits).
+int ReceiveEach(int fd, IncomingDatagram* datagrams, int count, int& error);
 int Send(int fd, const char* buffer, int length, bool outOfBand, int& error);
 int SendTo(int fd, const char* buffer, int length, bool outOfBand, uint32_t address, uint16_t port,
            int& error);

@@ -49,13 +49,56 @@ constexpr int kLargestSendable = 65507;
 // Most datagrams held back on one socket before they go.
 constexpr size_t kMostQueuedDatagrams = 16;
 
-struct HeldDatagram {
-    bool present = false;
-    int error = 0;  // a receive error met while reading ahead, handed out instead
-    std::vector<char> bytes;
-    int length = 0;
-    uint32_t address = 0;
-    uint16_t port = 0;
+// Datagrams read ahead from a socket, in the order they came, handed out by
+// the receives that follow. They are read in batches, with one call for all
+// that wait (up to kMostHeldDatagrams); a receive error met while reading
+// ahead is held in a datagram's place and handed out instead.
+constexpr int kMostHeldDatagrams = 16;
+
+class HeldDatagrams {
+public:
+    struct Datagram {
+        int error = 0;
+        int length = 0;
+        uint32_t address = 0;
+        uint16_t port = 0;
+        const char* bytes = nullptr;
+    };
+
+    bool Empty() const { return next_ == count_; }
+    const Datagram& Front() const { return datagrams_[next_]; }
+    void PopFront() { ++next_; }
+
+    // Reads what waits on descriptor `fd`, once every datagram held has been
+    // handed out. Answers false when nothing waits.
+    bool ReadFrom(int fd) {
+        if (!Empty()) return true;
+        if (buffers_ == nullptr) buffers_.reset(new char[static_cast<size_t>(kMostHeldDatagrams) * kLargestDatagram]);
+        posixnet::IncomingDatagram incoming[kMostHeldDatagrams];
+        for (int i = 0; i < kMostHeldDatagrams; ++i)
+            incoming[i] = posixnet::IncomingDatagram{buffers_.get() + static_cast<size_t>(i) * kLargestDatagram,
+                                                     kLargestDatagram, 0, 0, 0};
+        int error = 0;
+        const int came = posixnet::ReceiveEach(fd, incoming, kMostHeldDatagrams, error);
+        next_ = 0;
+        if (came < 0) {
+            count_ = 0;
+            if (error == WSAEWOULDBLOCK) return false;
+            datagrams_[0] = Datagram{error, 0, 0, 0, nullptr};
+            count_ = 1;
+            return true;
+        }
+        for (int i = 0; i < came; ++i)
+            datagrams_[i] = Datagram{0, incoming[i].length, incoming[i].address, incoming[i].port, incoming[i].buffer};
+        count_ = came;
+        return true;
+    }
+
+private:
+    std::unique_ptr<char[]> buffers_;  // kMostHeldDatagrams of kLargestDatagram bytes, made when first needed
+    Datagram datagrams_[kMostHeldDatagrams];
+    int next_ = 0;
+    int count_ = 0;
 };
 
 struct SocketEntry {
@@ -69,9 +112,9 @@ struct SocketEntry {
     long events = 0;
     ScopedWatch readWatch;
     bool readNotificationPosted = false;  // no further one until recvfrom
-    // The datagram read ahead to learn whether another one waits; the next
-    // recvfrom hands it out.
-    HeldDatagram held;
+    // The datagrams read ahead to learn whether another one waits; the
+    // recvfroms that follow hand them out.
+    HeldDatagrams held;
     QueuedDatagrams queued;
     // The batches handed to the sending thread, and the error a queued
     // datagram met when it went, answered by the next recvfrom or
@@ -168,7 +211,7 @@ int Fail(int error) {
 // replies then leave without the sending thread's wake-up.
 void SendQueued(SocketEntry& entry) {
     if (entry.queued.Empty()) return;
-    if (entry.held.present || !SendingThread::AllSent(entry.sending)) {
+    if (!entry.held.Empty() || !SendingThread::AllSent(entry.sending)) {
         Layer().sender.HandOver(entry.fd, entry.sending, entry.queued);
     } else {
         SendInOrder(entry.fd, entry.queued, entry.sending);
@@ -197,7 +240,7 @@ void SendAllQueued() {
 // refuse it outright: that error belongs to this call.
 bool MayQueue(const SocketEntry& entry, int flags, int length, uint16_t port) {
     return !entry.blocking && entry.datagram &&
-           (entry.held.present || entry.sending.unsent.load(std::memory_order_relaxed) > 0) && flags == 0 &&
+           (!entry.held.Empty() || entry.sending.unsent.load(std::memory_order_relaxed) > 0) && flags == 0 &&
            length <= kLargestSendable && port != 0;
 }
 
@@ -207,7 +250,7 @@ void Queue(SocketEntry& entry, const char* buffer, int length, uint32_t address,
     if (entry.queued.Empty()) ++layer.socketsWithQueuedDatagrams;
     entry.queued.Add(buffer, length, address, port);
     // Queued only behind datagrams still going, it goes after them at once.
-    if (entry.queued.Count() >= kMostQueuedDatagrams || !entry.held.present) SendQueued(entry);
+    if (entry.queued.Count() >= kMostQueuedDatagrams || entry.held.Empty()) SendQueued(entry);
 }
 
 // The socket of a call, or nullptr with the error set.
@@ -243,26 +286,13 @@ void OnReadable(SOCKET s) {
     if ((entry->events & event) != 0) PostNotification(s, *entry, event);
 }
 
-// Reads the next datagram ahead into `held`. Answers false when none waits.
-bool ReadAhead(SocketEntry& entry) {
-    HeldDatagram& held = entry.held;
-    if (held.bytes.empty()) held.bytes.resize(kLargestDatagram);
-    int error = 0;
-    const int n = posixnet::ReceiveFrom(entry.fd, held.bytes.data(), kLargestDatagram, false, false, held.length,
-                                        held.address, held.port, error);
-    if (n < 0 && error == WSAEWOULDBLOCK) return false;
-    held.present = true;
-    held.error = n < 0 ? error : 0;
-    return true;
-}
-
 // After recvfrom: when another datagram waits, the next notification goes
 // straight into the message queue; otherwise the descriptor is watched
 // again. Whether one waits is learnt by reading it ahead, which costs no
 // more than the check would: the next recvfrom then needs no call of its own.
 void ReEnableReadNotification(SOCKET s, SocketEntry& entry) {
     if (!entry.readNotificationPosted || !entry.readWatch.Active()) return;
-    if ((entry.events & FD_READ) != 0 && entry.datagram && (entry.held.present || ReadAhead(entry))) {
+    if ((entry.events & FD_READ) != 0 && entry.datagram && entry.held.ReadFrom(entry.fd)) {
         PostNotification(s, entry, FD_READ);
         return;
     }
@@ -272,14 +302,14 @@ void ReEnableReadNotification(SOCKET s, SocketEntry& entry) {
     entry.readWatch.SetEnabled(true);
 }
 
-// Hands out the datagram read ahead, as a receive would have.
+// Hands out the first datagram read ahead, as a receive would have.
 int TakeHeldDatagram(SocketEntry& entry, char* buffer, int length, bool peek, int& fullLength, uint32_t& address,
                      uint16_t& port) {
-    HeldDatagram& held = entry.held;
-    if (!peek) held.present = false;
+    const HeldDatagrams::Datagram held = entry.held.Front();
+    if (!peek) entry.held.PopFront();
     if (held.error != 0) return Fail(held.error);
     const int copied = std::min(length, held.length);
-    if (copied > 0) std::memcpy(buffer, held.bytes.data(), static_cast<size_t>(copied));
+    if (copied > 0) std::memcpy(buffer, held.bytes, static_cast<size_t>(copied));
     fullLength = held.length;
     address = held.address;
     port = held.port;
@@ -422,7 +452,7 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     uint16_t port = 0;
     const bool peek = (flags & MSG_PEEK) != 0;
     const int result =
-        entry->held.present
+        !entry->held.Empty()
             ? TakeHeldDatagram(*entry, buffer, length, peek, fullLength, address, port)
             : RunBlockable(s, *entry, win::SocketActivity::Readable, [&](int& error) {
                   return posixnet::ReceiveFrom(entry->fd, buffer, length, peek, (flags & MSG_OOB) != 0, fullLength,
@@ -521,7 +551,7 @@ int WSAAsyncSelect(SOCKET s, win::HWND window, win::UINT message, long events) {
         entry->readWatch = ScopedWatch(win::WatchSocket(entry->fd, [s](int) { OnReadable(s); }));
     // A datagram read ahead waits in the layer, where the descriptor's
     // watch cannot see it: tell of it at once.
-    if ((events & FD_READ) != 0 && entry->held.present) {
+    if ((events & FD_READ) != 0 && !entry->held.Empty()) {
         entry->readWatch.SetEnabled(false);
         entry->readNotificationPosted = true;
         PostNotification(s, *entry, FD_READ);

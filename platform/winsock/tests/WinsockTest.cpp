@@ -244,6 +244,45 @@ TEST_F(WinsockTest, DatagramReadAheadIsStillHandedOutAfterNotificationsAreCancel
     EXPECT_EQ(buffer[0], 'b');
 }
 
+// Datagrams are read ahead in batches: a burst longer than one batch, from
+// two senders, large and small, comes out whole and in order, each with its
+// sender, and one too long for the buffer is cut with WSAEMSGSIZE.
+TEST_F(WinsockTest, ABurstReadAheadInBatchesComesOutInOrderWithItsSenders) {
+    uint16_t port = 0;
+    const SOCKET server = BoundUdp(port);
+    uint16_t firstPort = 0, secondPort = 0;
+    const SOCKET senders[2] = {BoundUdp(firstPort), BoundUdp(secondPort)};
+    std::vector<std::string> sent;
+    for (int i = 0; i < 40; ++i) {
+        std::string datagram = "datagram " + std::to_string(i);
+        if (i == 17) datagram.resize(60000, 'x');
+        sent.push_back(datagram);
+        SendTo(senders[i % 2], port, datagram);
+    }
+    Notifications notes;
+    ASSERT_EQ(WSAAsyncSelect(server, notes.window, win::WM_USER, FD_READ), 0);
+    std::vector<char> buffer(65536);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(wintest::RunUntil([&] { return notes.events.size() == static_cast<size_t>(i + 1); }))
+            << "datagram " << i;
+        sockaddr_in from{};
+        int fromLength = sizeof from;
+        const int length = i == 31 ? 5 : static_cast<int>(buffer.size());
+        const int got = recvfrom(server, buffer.data(), length, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (i == 31) {
+            EXPECT_EQ(got, SOCKET_ERROR);
+            EXPECT_EQ(WSAGetLastError(), WSAEMSGSIZE);
+            EXPECT_EQ(std::string(buffer.data(), 5), sent[i].substr(0, 5));
+        } else {
+            ASSERT_EQ(got, static_cast<int>(sent[i].size())) << "datagram " << i;
+            EXPECT_EQ(std::string(buffer.data(), static_cast<size_t>(got)), sent[i]);
+        }
+        EXPECT_EQ(ntohs(from.sin_port), i % 2 == 0 ? firstPort : secondPort) << "datagram " << i;
+    }
+    EXPECT_EQ(recvfrom(server, buffer.data(), static_cast<int>(buffer.size()), 0, nullptr, nullptr), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+}
+
 TEST_F(WinsockTest, SelectingAnotherWindowTellsItOfADatagramAlreadyReadAhead) {
     uint16_t port = 0;
     const SOCKET server = BoundUdp(port);
