@@ -75,7 +75,7 @@ int ReceiveFrom(int fd, char* buffer, int capacity, bool peek, bool outOfBand, i
 }
 
 int ReceiveEach(int fd, IncomingDatagram* datagrams, int count, int& error) {
-    constexpr int kPerCall = 16;
+    constexpr int kPerCall = 64;
     mmsghdr headers[kPerCall];
     iovec pieces[kPerCall];
     sockaddr_in addresses[kPerCall];

@@ -32,9 +32,9 @@ struct IncomingDatagram {
     uint32_t address;
     uint16_t port;
 };
-// Receives the datagrams that wait, up to `count` of them, with one call.
-// Answers how many came (at least one), or -1 with `error` set (WSAEWOULDBLOCK
-// when none waits).
+// Receives the datagrams that wait, up to `count` of them (64 at most), with
+// one call. Answers how many came (at least one), or -1 with `error` set
+// (WSAEWOULDBLOCK when none waits).
 int ReceiveEach(int fd, IncomingDatagram* datagrams, int count, int& error);
 int Send(int fd, const char* buffer, int length, bool outOfBand, int& error);
 int SendTo(int fd, const char* buffer, int length, bool outOfBand, uint32_t address, uint16_t port,

@@ -46,14 +46,19 @@ private:
 constexpr int kLargestDatagram = 65536;
 // The longest datagram the system sends over IPv4.
 constexpr int kLargestSendable = 65507;
-// Most datagrams held back on one socket before they go.
-constexpr size_t kMostQueuedDatagrams = 16;
+// Most datagrams held back on one socket before they go. A batch is large
+// while many datagrams wait to be answered; with fewer waiting it is small,
+// so that a client with only some requests outstanding gets its first
+// replies while the rest of its burst is worked on.
+constexpr int kMostQueuedDatagrams = 16;
+constexpr int kMostQueuedDatagramsInAShortBurst = 8;
 
 // Datagrams read ahead from a socket, in the order they came, handed out by
 // the receives that follow. They are read in batches, with one call for all
-// that wait (up to kMostHeldDatagrams); a receive error met while reading
-// ahead is held in a datagram's place and handed out instead.
-constexpr int kMostHeldDatagrams = 16;
+// that wait (up to kMostHeldDatagrams, which also tells how long the burst
+// is); a receive error met while reading ahead is held in a datagram's place
+// and handed out instead.
+constexpr int kMostHeldDatagrams = 64;
 
 class HeldDatagrams {
 public:
@@ -68,6 +73,7 @@ public:
     bool Empty() const { return next_ == count_; }
     const Datagram& Front() const { return datagrams_[next_]; }
     void PopFront() { ++next_; }
+    int Count() const { return count_ - next_; }
 
     // Reads what waits on descriptor `fd`, once every datagram held has been
     // handed out. Answers false when nothing waits.
@@ -204,14 +210,15 @@ int Fail(int error) {
 }
 
 // Sends the datagrams queued on the socket, in order. While more datagrams
-// wait to be answered, or earlier ones are still going, they are handed to
-// the sending thread, which sends them after those handed over before, and
-// the window thread goes on with its work. With nothing more to answer the
-// window thread sends them itself: it would only wait otherwise, and the
-// replies then leave without the sending thread's wake-up.
+// wait to be answered, or earlier ones are still going, or the batch holds
+// more than one, they are handed to the sending thread, which sends them
+// after those handed over before, and the window thread goes on with its
+// work. A lone reply with nothing more to answer, the rule when requests come
+// one at a time, the window thread sends itself: it would only wait
+// otherwise, and the reply then leaves without the sending thread's wake-up.
 void SendQueued(SocketEntry& entry) {
     if (entry.queued.Empty()) return;
-    if (!entry.held.Empty() || !SendingThread::AllSent(entry.sending)) {
+    if (!entry.held.Empty() || entry.queued.Count() > 1 || !SendingThread::AllSent(entry.sending)) {
         Layer().sender.HandOver(entry.fd, entry.sending, entry.queued);
     } else {
         SendInOrder(entry.fd, entry.queued, entry.sending);
@@ -244,13 +251,17 @@ bool MayQueue(const SocketEntry& entry, int flags, int length, uint16_t port) {
            length <= kLargestSendable && port != 0;
 }
 
+size_t MostQueuedDatagrams(const SocketEntry& entry) {
+    return entry.held.Count() >= kMostQueuedDatagrams ? kMostQueuedDatagrams : kMostQueuedDatagramsInAShortBurst;
+}
+
 void Queue(SocketEntry& entry, const char* buffer, int length, uint32_t address, uint16_t port) {
     SocketLayer& layer = Layer();
     if (layer.sendBeforeWaiting == win::kNoWaitHook) layer.sendBeforeWaiting = win::AddWaitHook(SendAllQueued);
     if (entry.queued.Empty()) ++layer.socketsWithQueuedDatagrams;
     entry.queued.Add(buffer, length, address, port);
     // Queued only behind datagrams still going, it goes after them at once.
-    if (entry.queued.Count() >= kMostQueuedDatagrams || entry.held.Empty()) SendQueued(entry);
+    if (entry.queued.Count() >= MostQueuedDatagrams(entry) || entry.held.Empty()) SendQueued(entry);
 }
 
 // The socket of a call, or nullptr with the error set.

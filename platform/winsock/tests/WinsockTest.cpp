@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win/EventLoop.h"
@@ -495,10 +497,43 @@ TEST_F(HeldBackTest, RepliesToABurstArriveInOrderAndUnchanged) {
     EXPECT_EQ(received, expected);
 }
 
+// Replies go in batches of eight while fewer than sixteen requests wait to
+// be answered, else of sixteen.
+TEST_F(HeldBackTest, ReplyBatchesAreSmallInAShortBurstAndLargeInALongOne) {
+    struct Case {
+        size_t burst;
+        size_t firstBatch;
+    };
+    for (const Case c : {Case{12, 8}, Case{40, 16}}) {
+        SCOPED_TRACE(c.burst);
+        std::vector<std::string> burst;
+        for (size_t i = 0; i < c.burst; ++i) burst.push_back(std::to_string(c.burst) + "/" + std::to_string(i));
+        notes.onNotification = nullptr;
+        notes.events.clear();
+        received.clear();
+        StartBurst(burst);
+        for (size_t i = 0; i < c.firstBatch; ++i) {
+            if (i > 0) {
+                ASSERT_EQ(ReceiveOnServer(), burst[i]);
+            }
+            EXPECT_TRUE(ClientReceived().empty()) << "before reply " << i;
+            ASSERT_GT(Reply("re " + burst[i]), 0);
+        }
+        // The batch goes while the burst is still being answered, not when
+        // the loop next sleeps: the loop does not run meanwhile.
+        for (int tries = 0; tries < 2000 && ClientReceived().size() < c.firstBatch; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(received.size(), c.firstBatch);
+        EXPECT_EQ(received.back(), "re " + burst[c.firstBatch - 1]);
+        closesocket(server);
+        closesocket(client);
+    }
+}
+
 TEST_F(HeldBackTest, ReplySentWhileHeldBackOnesAreStillGoingArrivesAfterThem) {
-    // Sixteen replies held back go at once, on the sending thread, while the
-    // seventeenth request is read; its reply is sent then, perhaps before
-    // the sixteen have gone, and must arrive after them.
+    // Replies held back go in batches, on the sending thread, while the
+    // last request is read; its reply is sent then, perhaps before the
+    // batches have gone, and must arrive after them.
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         std::vector<std::string> burst;
