@@ -1,6 +1,8 @@
 #include "engine/MessageAuth.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "platform/md5/Md5.h"
 
@@ -40,23 +42,51 @@ namespace {
 
 using TBytes = std::span<const uint8_t>;
 
-// HMAC-MD5 (RFC 2104) of the message made of three pieces, one after the
-// other, without joining them first.
-void HmacMd5OfPieces(uint8_t* digest, const std::string& key, TBytes first, TBytes second, TBytes third) {
+// A key XORed with one of the HMAC pad bytes (RFC 2104), a block long; wiped
+// once used.
+struct TPadBlock {
+    uint8_t bytes[kHmacBlock];
+    ~TPadBlock() { std::memset(bytes, 0, sizeof bytes); }
+};
+
+TPadBlock PadBlock(const std::string& key, uint8_t with) {
     uint8_t keyBlock[kHmacBlock] = {};
     if (key.size() > kHmacBlock) {
         MD5_CALC(keyBlock, key.data(), key.size());
     } else {
         std::memcpy(keyBlock, key.data(), key.size());
     }
-    uint8_t pad[kHmacBlock];
-    for (size_t i = 0; i < kHmacBlock; ++i) pad[i] = keyBlock[i] ^ 0x36;
-    uint8_t inner[MD5_DIGEST_SIZE];
-    Md5OfParts(inner, {pad, first, second, third});
-    for (size_t i = 0; i < kHmacBlock; ++i) pad[i] = keyBlock[i] ^ 0x5C;
-    Md5OfParts(digest, {pad, inner});
+    TPadBlock pad;
+    for (size_t i = 0; i < kHmacBlock; ++i) pad.bytes[i] = keyBlock[i] ^ with;
     std::memset(keyBlock, 0, sizeof keyBlock);
-    std::memset(pad, 0, sizeof pad);
+    return pad;
+}
+
+// A key's HMAC pads, digested once: the inner digest starts with the key
+// XOR ipad, the outer one with the key XOR opad.
+struct THmacPads {
+    explicit THmacPads(const std::string& k)
+        : key(k), inner(PadBlock(k, 0x36).bytes), outer(PadBlock(k, 0x5C).bytes) {}
+
+    std::string key;
+    TMd5Start inner, outer;
+};
+
+// The pads of the key last used on this thread: a server signs and checks
+// with few secrets, most often the same one many times over.
+const THmacPads& PadsOf(const std::string& key) {
+    thread_local std::unique_ptr<THmacPads> last;
+    if (!last || last->key != key) last = std::make_unique<THmacPads>(key);
+    return *last;
+}
+
+// HMAC-MD5 (RFC 2104) of the message made of three pieces, one after the
+// other, without joining them first.
+void HmacMd5OfPieces(uint8_t* digest, const std::string& key, TBytes first, TBytes second, TBytes third) {
+    const THmacPads& pads = PadsOf(key);
+    uint8_t inner[MD5_DIGEST_SIZE];
+    pads.inner.Finish(inner, {first, second, third});
+    pads.outer.Finish(digest, {inner});
 }
 
 }  // namespace

@@ -30,18 +30,6 @@ TContext NewContext() {
     return context;
 }
 
-// A context set up for MD5 once per thread: copying it into the working
-// context costs less than setting that one up for every digest.
-const EVP_MD_CTX* PreparedContext() {
-    thread_local const TContext prepared = [] {
-        TContext context = NewContext();
-        if (EVP_DigestInit_ex(context.get(), Md5Method(), nullptr) != 1)
-            throw rtl::Exception("MD5 could not be set up in the crypto library");
-        return context;
-    }();
-    return prepared.get();
-}
-
 // One reusable context per thread, so a digest allocates nothing.
 EVP_MD_CTX* ThreadContext() {
     thread_local const TContext context = NewContext();
@@ -50,9 +38,21 @@ EVP_MD_CTX* ThreadContext() {
 
 }  // namespace
 
-void Md5OfParts(uint8_t* digest, std::initializer_list<std::span<const uint8_t>> parts) {
+TMd5Start::TMd5Start(std::span<const uint8_t> first) {
+    TContext context = NewContext();
+    if (EVP_DigestInit_ex(context.get(), Md5Method(), nullptr) != 1 ||
+        (!first.empty() && EVP_DigestUpdate(context.get(), first.data(), first.size()) != 1))
+        throw rtl::Exception("MD5 could not be set up in the crypto library");
+    begun_ = context.release();
+}
+
+TMd5Start::~TMd5Start() { EVP_MD_CTX_free(begun_); }
+
+// Copying the context begun into the working one costs less than setting
+// that one up for every digest.
+void TMd5Start::Finish(uint8_t* digest, std::initializer_list<std::span<const uint8_t>> parts) const {
     EVP_MD_CTX* context = ThreadContext();
-    bool done = EVP_MD_CTX_copy_ex(context, PreparedContext()) == 1;
+    bool done = EVP_MD_CTX_copy_ex(context, begun_) == 1;
     size_t length = 0;
     for (std::span<const uint8_t> part : parts) {
         if (!done || part.empty()) continue;
@@ -62,6 +62,11 @@ void Md5OfParts(uint8_t* digest, std::initializer_list<std::span<const uint8_t>>
     unsigned int size = 0;
     if (!done || EVP_DigestFinal_ex(context, digest, &size) != 1 || size != MD5_DIGEST_SIZE)
         throw rtl::Exception("MD5 digest of " + std::to_string(length) + " bytes failed in the crypto library");
+}
+
+void Md5OfParts(uint8_t* digest, std::initializer_list<std::span<const uint8_t>> parts) {
+    thread_local const TMd5Start nothing;
+    nothing.Finish(digest, parts);
 }
 
 void MD5_CALC(uint8_t* digest, const void* data, size_t length) {
