@@ -92,12 +92,16 @@ uint32_t inet_addr(const std::string& text) {
 
 std::string inet_ntoa(in_addr address) {
     const uint32_t host = ntohl(address.s_addr);
-    std::string text;
+    char text[sizeof "255.255.255.255"];
+    char* end = text;
     for (int shift = 24; shift >= 0; shift -= 8) {
-        if (!text.empty()) text += '.';
-        text += std::to_string((host >> shift) & 0xFF);
+        if (shift != 24) *end++ = '.';
+        const uint32_t part = (host >> shift) & 0xFF;
+        if (part >= 100) *end++ = static_cast<char>('0' + part / 100);
+        if (part >= 10) *end++ = static_cast<char>('0' + part / 10 % 10);
+        *end++ = static_cast<char>('0' + part % 10);
     }
-    return text;
+    return std::string(text, end);
 }
 
 }  // namespace winsock

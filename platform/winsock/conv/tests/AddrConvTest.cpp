@@ -61,4 +61,5 @@ TEST(AddrConv, InetNtoaWritesDottedDecimal) {
     EXPECT_EQ(inet_ntoa(in_addr{INADDR_NONE}), "255.255.255.255");
     // A host-order address is converted to network order before the text is made.
     EXPECT_EQ(inet_ntoa(in_addr{htonl(0xC0A80001)}), "192.168.0.1");
+    EXPECT_EQ(inet_ntoa(in_addr{inet_addr("100.109.90.9")}), "100.109.90.9");
 }
