@@ -176,7 +176,9 @@ protected:
 // request has its rows.
 TEST_F(FullDiskTest, RequestsAreAnsweredWhileTheDiskIsFullAndTheirRowsReachTheLogsOnceThereIsRoom) {
     if (!disk.Mounted()) return disk.Missing();
-    constexpr int kBefore = 100, kWhileFull = 40000;
+    // Before the disk fills, more rows than the log writer takes at once: both
+    // pending-rows files of each log have been made.
+    constexpr int kBefore = 300, kWhileFull = 40000;
     Start();
     ASSERT_TRUE(console::Running);
     uint8_t id = 0;

@@ -42,7 +42,7 @@ constexpr int kBusyTimeoutMs = 250;
 constexpr int kLogTableVersion = 1;
 // The rows of a log file that the log writer gets at once, at the least. A
 // commit writes whole pages, so one per row costs far more than the row itself.
-constexpr int kHandOffRows = 64;
+constexpr int kHandOffRows = 256;
 // A log file's checkpoint starts once a commit leaves this many pages in its
 // log, as SQLite's own automatic checkpoint would.
 constexpr int kCheckpointPages = 1000;

@@ -228,7 +228,9 @@ constexpr int kRetryPeriodMs = 250;
 // read, and the operator is told once. When there is room again, every row
 // reaches the table.
 TEST_F(PendingRowsTest, RowsPostedWhileTheDiskIsFullWaitAndAllReachTheTable) {
-    for (const int rowsBeforeFull : {70, 0}) {
+    // More rows before the disk fills than the log writer takes at once: some
+    // of them are in the table by then.
+    for (const int rowsBeforeFull : {300, 0}) {
         SCOPED_TRACE(rowsBeforeFull > 0 ? "filling up while rows are posted" : "full before the first row");
         SmallDisk disk(32 << 20);
         if (!disk.Mounted()) return disk.Missing();
