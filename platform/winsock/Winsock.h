@@ -21,9 +21,10 @@
 // - A sendto on a non-blocking datagram socket while another datagram waits
 //   to be received there (a server answering a burst) is held back and sent
 //   together with the ones that follow, in order and unchanged: when nothing
-//   more waits, when 16 are held, before any other send on the socket, before
-//   shutdown, closesocket or a switch to blocking mode, and whenever the loop
-//   is about to sleep (a blocking call's and a modal form's loops included).
+//   more waits, when 16 are held (8 while fewer than 16 more wait), before
+//   any other send on the socket, before shutdown, closesocket or a switch to
+//   blocking mode, and whenever the loop is about to sleep (a blocking call's
+//   and a modal form's loops included).
 //   Such a sendto answers the bytes it took. An error the system answers for
 //   one of them later is deferred: the next recvfrom fails with it (and takes
 //   nothing: the datagrams that wait are told of again), or closesocket
