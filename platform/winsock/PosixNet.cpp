@@ -30,6 +30,18 @@ sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
     return sa;
 }
 
+// A message header of a batch: one piece of `length` bytes at `bytes`, to or
+// from `address`.
+mmsghdr OneDatagramHeader(sockaddr_in& address, iovec& piece, char* bytes, size_t length) {
+    piece = iovec{bytes, length};
+    mmsghdr header{};
+    header.msg_hdr.msg_name = &address;
+    header.msg_hdr.msg_namelen = sizeof address;
+    header.msg_hdr.msg_iov = &piece;
+    header.msg_hdr.msg_iovlen = 1;
+    return header;
+}
+
 int Flags(bool peek, bool outOfBand) {
     return (peek ? MSG_PEEK : 0) | (outOfBand ? MSG_OOB : 0);
 }
@@ -82,12 +94,8 @@ int ReceiveEach(int fd, IncomingDatagram* datagrams, int count, int& error) {
     const int batch = std::min(count, kPerCall);
     for (int i = 0; i < batch; ++i) {
         addresses[i] = sockaddr_in{};
-        pieces[i] = iovec{datagrams[i].buffer, static_cast<size_t>(datagrams[i].capacity)};
-        headers[i] = mmsghdr{};
-        headers[i].msg_hdr.msg_name = &addresses[i];
-        headers[i].msg_hdr.msg_namelen = sizeof addresses[i];
-        headers[i].msg_hdr.msg_iov = &pieces[i];
-        headers[i].msg_hdr.msg_iovlen = 1;
+        headers[i] = OneDatagramHeader(addresses[i], pieces[i], datagrams[i].buffer,
+                                       static_cast<size_t>(datagrams[i].capacity));
     }
     // An error met after the first datagram is left for the next call, which
     // meets it again.
@@ -125,12 +133,8 @@ int SendEach(int fd, const char* bytes, const OutgoingDatagram* datagrams, int c
         for (int i = 0; i < batch; ++i) {
             const OutgoingDatagram& datagram = datagrams[sent + i];
             addresses[i] = MakeAddress(datagram.address, datagram.port);
-            pieces[i] = iovec{const_cast<char*>(bytes + datagram.offset), static_cast<size_t>(datagram.length)};
-            headers[i] = mmsghdr{};
-            headers[i].msg_hdr.msg_name = &addresses[i];
-            headers[i].msg_hdr.msg_namelen = sizeof addresses[i];
-            headers[i].msg_hdr.msg_iov = &pieces[i];
-            headers[i].msg_hdr.msg_iovlen = 1;
+            headers[i] = OneDatagramHeader(addresses[i], pieces[i], const_cast<char*>(bytes + datagram.offset),
+                                           static_cast<size_t>(datagram.length));
         }
         // A call that fails after the first datagram answers how many went
         // and forgets the error; the next call, from the one that failed,

@@ -79,13 +79,9 @@ public:
     // handed out. Answers false when nothing waits.
     bool ReadFrom(int fd) {
         if (!Empty()) return true;
-        if (buffers_ == nullptr) buffers_.reset(new char[static_cast<size_t>(kMostHeldDatagrams) * kLargestDatagram]);
-        posixnet::IncomingDatagram incoming[kMostHeldDatagrams];
-        for (int i = 0; i < kMostHeldDatagrams; ++i)
-            incoming[i] = posixnet::IncomingDatagram{buffers_.get() + static_cast<size_t>(i) * kLargestDatagram,
-                                                     kLargestDatagram, 0, 0, 0};
+        if (buffers_ == nullptr) MakeBuffers();
         int error = 0;
-        const int came = posixnet::ReceiveEach(fd, incoming, kMostHeldDatagrams, error);
+        const int came = posixnet::ReceiveEach(fd, incoming_, kMostHeldDatagrams, error);
         next_ = 0;
         if (came < 0) {
             count_ = 0;
@@ -95,13 +91,23 @@ public:
             return true;
         }
         for (int i = 0; i < came; ++i)
-            datagrams_[i] = Datagram{0, incoming[i].length, incoming[i].address, incoming[i].port, incoming[i].buffer};
+            datagrams_[i] = Datagram{0, incoming_[i].length, incoming_[i].address, incoming_[i].port,
+                                     incoming_[i].buffer};
         count_ = came;
         return true;
     }
 
 private:
-    std::unique_ptr<char[]> buffers_;  // kMostHeldDatagrams of kLargestDatagram bytes, made when first needed
+    // A slot of kLargestDatagram bytes for each datagram of a batch.
+    void MakeBuffers() {
+        buffers_.reset(new char[static_cast<size_t>(kMostHeldDatagrams) * kLargestDatagram]);
+        for (int i = 0; i < kMostHeldDatagrams; ++i)
+            incoming_[i] = posixnet::IncomingDatagram{buffers_.get() + static_cast<size_t>(i) * kLargestDatagram,
+                                                      kLargestDatagram, 0, 0, 0};
+    }
+
+    std::unique_ptr<char[]> buffers_;  // made when first needed
+    posixnet::IncomingDatagram incoming_[kMostHeldDatagrams] = {};
     Datagram datagrams_[kMostHeldDatagrams];
     int next_ = 0;
     int count_ = 0;
