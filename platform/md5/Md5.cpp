@@ -1,66 +1,38 @@
 #include "platform/md5/Md5.h"
 
-#include <openssl/evp.h>
+// The MD5 functions below libcrypto's EVP layer: a digest's state is a plain
+// structure, so going on from a digest begun is a copy of it, where an EVP
+// context copy also duplicates the provider's state and costs more than the
+// digest of a short message.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
 
-#include <memory>
+#include <string>
 
 #include "platform/rtl/SysUtils.h"
 
-namespace {
-
-struct MdDeleter {
-    void operator()(EVP_MD* md) const { EVP_MD_free(md); }
+struct TMd5Start::TState {
+    MD5_CTX context;
 };
-struct ContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using TContext = std::unique_ptr<EVP_MD_CTX, ContextDeleter>;
 
-// The digest method is looked up once; the lookup is the costly part of a
-// one-shot digest call in libcrypto 3.
-const EVP_MD* Md5Method() {
-    static const std::unique_ptr<EVP_MD, MdDeleter> method(EVP_MD_fetch(nullptr, "MD5", nullptr));
-    if (!method) throw rtl::Exception("MD5 is not available from the crypto library");
-    return method.get();
-}
-
-TContext NewContext() {
-    TContext context(EVP_MD_CTX_new());
-    if (!context) throw rtl::Exception("Out of memory for an MD5 context");
-    return context;
-}
-
-// One reusable context per thread, so a digest allocates nothing.
-EVP_MD_CTX* ThreadContext() {
-    thread_local const TContext context = NewContext();
-    return context.get();
-}
-
-}  // namespace
-
-TMd5Start::TMd5Start(std::span<const uint8_t> first) {
-    TContext context = NewContext();
-    if (EVP_DigestInit_ex(context.get(), Md5Method(), nullptr) != 1 ||
-        (!first.empty() && EVP_DigestUpdate(context.get(), first.data(), first.size()) != 1))
+TMd5Start::TMd5Start(std::span<const uint8_t> first) : begun_(std::make_unique<TState>()) {
+    if (MD5_Init(&begun_->context) != 1 ||
+        (!first.empty() && MD5_Update(&begun_->context, first.data(), first.size()) != 1))
         throw rtl::Exception("MD5 could not be set up in the crypto library");
-    begun_ = context.release();
 }
 
-TMd5Start::~TMd5Start() { EVP_MD_CTX_free(begun_); }
+TMd5Start::~TMd5Start() = default;
 
-// Copying the context begun into the working one costs less than setting
-// that one up for every digest.
 void TMd5Start::Finish(uint8_t* digest, std::initializer_list<std::span<const uint8_t>> parts) const {
-    EVP_MD_CTX* context = ThreadContext();
-    bool done = EVP_MD_CTX_copy_ex(context, begun_) == 1;
+    MD5_CTX context = begun_->context;
+    bool done = true;
     size_t length = 0;
     for (std::span<const uint8_t> part : parts) {
         if (!done || part.empty()) continue;
-        done = EVP_DigestUpdate(context, part.data(), part.size()) == 1;
+        done = MD5_Update(&context, part.data(), part.size()) == 1;
         length += part.size();
     }
-    unsigned int size = 0;
-    if (!done || EVP_DigestFinal_ex(context, digest, &size) != 1 || size != MD5_DIGEST_SIZE)
+    if (!done || MD5_Final(digest, &context) != 1)
         throw rtl::Exception("MD5 digest of " + std::to_string(length) + " bytes failed in the crypto library");
 }
 

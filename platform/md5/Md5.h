@@ -5,13 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
-
-struct evp_md_ctx_st;
 
 // Writes the 16-byte MD5 digest of the `length` bytes at `data` into `digest`.
 // `data` may be null when `length` is 0. Raises rtl::Exception when the crypto
-// library offers no MD5 (a FIPS-only configuration).
+// library fails the digest.
 void MD5_CALC(uint8_t* digest, const void* data, size_t length);
 
 // Writes the MD5 digest of the pieces, taken one after the other as one
@@ -36,5 +35,6 @@ public:
     void Finish(uint8_t* digest, std::initializer_list<std::span<const uint8_t>> parts) const;
 
 private:
-    evp_md_ctx_st* begun_;
+    struct TState;
+    std::unique_ptr<TState> begun_;
 };
