@@ -302,6 +302,9 @@ void TMgrForm::WireProcessor() {
     processor.OnSendAccept = reply;
     processor.OnSendReject = reply;
     processor.OnSendChallenge = reply;
+    processor.OnSendUnsigned = [this](std::span<const uint8_t> bytes, const std::string& secret) {
+        RadAuthenticateSendUnsigned(bytes, secret);
+    };
     processor.OnAttackAlarm = [this] { RadAuthenticateAttackAlarm(); };
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,7 @@ public:
     // Listeners and replies.
     void Sockets1DataAvailable(rtl::TObject* Sender, transport::TSocket Socket);
     void RadAuthenticateSendAccept(const uint8_t* SSendBuf, int16_t BufLen);
+    void RadAuthenticateSendUnsigned(std::span<const uint8_t> reply, const std::string& secret);
     void Sockets1ErrorOccurred(rtl::TObject* Sender, int16_t Error, const std::string& Msg);
     // Each acts only when its own button is down.
     void GoAuthButtonClick(rtl::TObject* Sender);

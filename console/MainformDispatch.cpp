@@ -70,6 +70,15 @@ void TMgrForm::RadAuthenticateSendAccept(const uint8_t* SSendBuf, int16_t BufLen
                         static_cast<uint32_t>(RadAuthenticate->RecvIPAddress()), RadAuthenticate->RecvPort);
 }
 
+// The reply is signed as it leaves: while requests wait behind it, on the
+// sockets layer's sending thread.
+void TMgrForm::RadAuthenticateSendUnsigned(std::span<const uint8_t> reply, const std::string& secret) {
+    int16_t length = static_cast<int16_t>(reply.size());
+    ReplySockets->SSend(RequestSocket, reinterpret_cast<const char*>(reply.data()), length,
+                        static_cast<uint32_t>(RadAuthenticate->RecvIPAddress()), RadAuthenticate->RecvPort,
+                        engine::SignReply, secret);
+}
+
 void TMgrForm::Sockets1ErrorOccurred(rtl::TObject* /*Sender*/, int16_t /*Error*/, const std::string& Msg) {
     AddLogLine(Msg);
 }

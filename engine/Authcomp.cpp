@@ -57,11 +57,6 @@ bool FailedBeforeNASLookup(int16_t code) {
     return code == reNotRequest || code == reUnknownAttribute;
 }
 
-// Hands a finished reply to one of the send events, when it is assigned.
-void HandOver(const TSendAcceptEvent& event, const TReplyWriter& reply) {
-    if (event) event(reply.Written().data(), static_cast<int16_t>(reply.Length()));
-}
-
 }  // namespace
 
 void TRad_AUTH_REQ::ProcessRadiusPacket(const uint8_t* Packet, int16_t Len) {

@@ -84,9 +84,18 @@ static_assert(sizeof(TXTacacsPacket) == 26);
 using TSendRejectEvent = std::function<void(const uint8_t* SSendBuf, int16_t BufLen)>;
 using TSendChallengeEvent = std::function<void(const uint8_t* SSendBuf, int16_t BufLen)>;
 using TSendAcceptEvent = std::function<void(const uint8_t* SSendBuf, int16_t BufLen)>;
+// A RADIUS reply handed over without its signatures, and the secret that
+// SignReply writes them with before the reply leaves.
+using TSendUnsignedEvent = std::function<void(std::span<const uint8_t> reply, const std::string& secret)>;
 using TSilentlyRejectEvent = std::function<void(int16_t ErrorCode)>;
 using TAttackAlarmEvent = std::function<void()>;
 using TReceivedEvent = std::function<void()>;
+
+// Writes the signatures of a finished RADIUS reply whose authenticator field
+// still holds the Request Authenticator: its Message-Authenticator (the first
+// attribute) and then its Response Authenticator. It uses nothing but its
+// arguments, so a reply may be signed on the thread that sends it.
+void SignReply(std::span<uint8_t> reply, const std::string& secret);
 
 // What tells the XTACACS connect, logout, reload and SLIP-off requests apart.
 struct TTacacsSessionRequest;
@@ -126,6 +135,11 @@ public:
     TSendRejectEvent OnSendReject;
     TSendChallengeEvent OnSendChallenge;
     TSendAcceptEvent OnSendAccept;
+    // When assigned, a RADIUS reply that one of the three events above would
+    // take goes here instead, unsigned, so that signing it need not hold up
+    // the requests behind it. Not while debugging: the debug lines show the
+    // reply as it leaves.
+    TSendUnsignedEvent OnSendUnsigned;
     TSilentlyRejectEvent OnSilentlyReject;
     TAttackAlarmEvent OnAttackAlarm;
     TReceivedEvent OnRecieved;
@@ -170,7 +184,6 @@ protected:
     void EncodeVendorAttribute(const TAttValueItem& Entry, TReplyWriter& reply);
     void EncodeAttribute(const TAttValueItem& Entry, TReplyWriter& reply);
     void AddProxyState(TReplyWriter& reply);
-    void SetResponseAuthenticator(TReplyWriter& reply);
 
     // User authentication.
     TAuthResult AuthenticateUser();
@@ -236,6 +249,9 @@ private:
     void CheckMessageAuthenticator(std::span<const uint8_t> packet);
     void BeginReply(uint8_t code, TReplyWriter& reply);
     void FinishReply(TReplyWriter& reply);
+    // Hands a finished reply to `event`, or, when it is still unsigned, to
+    // OnSendUnsigned in its place.
+    void HandOver(const TSendAcceptEvent& event, TReplyWriter& reply);
     void AddReplyMessage(const std::string& text, TReplyWriter& reply);
     void DebugAttributeLines(const TAttValueItem& item, const char* dateHexLabel);
 

@@ -147,8 +147,21 @@ void TRad_AUTH_REQ::BeginReply(uint8_t code, TReplyWriter& reply) {
 
 void TRad_AUTH_REQ::FinishReply(TReplyWriter& reply) {
     reply.SetBigEndian16(kLengthOffset, static_cast<uint16_t>(reply.Length()));
-    SignMessageAuthenticator(reply.Written(), kRadiusHeaderLength, Secret);
-    SetResponseAuthenticator(reply);
+    reply.SignaturesLater = OnSendUnsigned && !Debugging;
+    if (!reply.SignaturesLater) SignReply(reply.Written(), Secret);
+}
+
+void TRad_AUTH_REQ::HandOver(const TSendAcceptEvent& event, TReplyWriter& reply) {
+    if (!event) return;
+    if (reply.SignaturesLater && OnSendUnsigned) {
+        OnSendUnsigned(reply.Written(), Secret);
+        return;
+    }
+    if (reply.SignaturesLater) {
+        SignReply(reply.Written(), Secret);
+        reply.SignaturesLater = false;
+    }
+    event(reply.Written().data(), static_cast<int16_t>(reply.Length()));
 }
 
 void TRad_AUTH_REQ::AddReplyMessage(const std::string& text, TReplyWriter& reply) {
@@ -236,14 +249,14 @@ void TRad_AUTH_REQ::EncodeAttribute(const TAttValueItem& Entry, TReplyWriter& re
     }
 }
 
-void TRad_AUTH_REQ::SetResponseAuthenticator(TReplyWriter& reply) {
-    // MD5 over the reply and then the secret; the digest replaces the
-    // authenticator only once it is complete.
-    const std::span<uint8_t> bytes = reply.Written();
-    const size_t secretLength = std::min(Secret.size(), kMaxSecretLength);
+void SignReply(std::span<uint8_t> reply, const std::string& secret) {
+    SignMessageAuthenticator(reply, kRadiusHeaderLength, secret);
+    // The Response Authenticator: MD5 over the reply and then the secret; the
+    // digest replaces the Request Authenticator only once it is complete.
+    const size_t secretLength = std::min(secret.size(), kMaxSecretLength);
     uint8_t digest[MD5_DIGEST_SIZE];
-    Md5OfParts(digest, {bytes, AsBytes(Secret).first(secretLength)});
-    std::copy_n(digest, MD5_DIGEST_SIZE, bytes.begin() + kAuthenticatorOffset);
+    Md5OfParts(digest, {reply, AsBytes(secret).first(secretLength)});
+    std::copy_n(digest, MD5_DIGEST_SIZE, reply.begin() + kAuthenticatorOffset);
 }
 
 }  // namespace engine

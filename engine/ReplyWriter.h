@@ -27,7 +27,14 @@ public:
     // The bytes written so far.
     std::span<uint8_t> Written() const { return buffer_.first(length_); }
     size_t Length() const { return length_; }
-    void Clear() { length_ = 0; }
+    void Clear() {
+        length_ = 0;
+        SignaturesLater = false;
+    }
+
+    // Set when the reply is finished without its signatures, which are
+    // written as it leaves.
+    bool SignaturesLater = false;
 
     void PutByte(uint8_t value);
     void PutBytes(std::span<const uint8_t> bytes);

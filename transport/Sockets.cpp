@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -108,6 +109,11 @@ int16_t TSockets::SReceive(TSocket socket, char* buffer, int16_t capacity, uint3
 
 int16_t TSockets::SSend(TSocket socket, const char* buffer, int16_t& length, uint32_t peerAddress,
                         uint16_t peerPort) {
+    return SSend(socket, buffer, length, peerAddress, peerPort, nullptr, std::string());
+}
+
+int16_t TSockets::SSend(TSocket socket, const char* buffer, int16_t& length, uint32_t peerAddress,
+                        uint16_t peerPort, winsock::FinishDatagram finish, const std::string& key) {
     if (!NonBlocking()) StartBlockTimer();
     int sent = 0;
     if (FSocketType == winsock::SOCK_DGRAM && socket == FListenSocket) {
@@ -115,8 +121,14 @@ int16_t TSockets::SSend(TSocket socket, const char* buffer, int16_t& length, uin
         SockAddr.sin_port = winsock::htons(peerPort);
         SockAddr.sin_addr.s_addr = winsock::htonl(peerAddress);
         sent = winsock::sendto(socket, buffer, length, 0, reinterpret_cast<const winsock::sockaddr*>(&SockAddr),
-                               sizeof SockAddr);
+                               sizeof SockAddr, finish, key);
     } else {
+        std::vector<char> finished;
+        if (finish != nullptr && length > 0) {
+            finished.assign(buffer, buffer + length);
+            finish(std::span<uint8_t>(reinterpret_cast<uint8_t*>(finished.data()), finished.size()), key);
+            buffer = finished.data();
+        }
         sent = winsock::send(socket, buffer, length, 0);
     }
     length = static_cast<int16_t>(sent);

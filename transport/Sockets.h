@@ -63,6 +63,11 @@ public:
     // order) from the listening socket, or on a connected socket. Answers
     // the count sent or a negative value.
     int16_t SSend(TSocket socket, const char* buffer, int16_t& length, uint32_t peerAddress, uint16_t peerPort);
+    // SSend, with `finish(bytes, key)` writing the last bytes of what is sent
+    // (a copy of `buffer`) before it leaves: a held-back reply is finished on
+    // the sockets layer's sending thread.
+    int16_t SSend(TSocket socket, const char* buffer, int16_t& length, uint32_t peerAddress, uint16_t peerPort,
+                  winsock::FinishDatagram finish, const std::string& key);
 
     // The text of a socket error code.
     static std::string SocketErrorText(int code);

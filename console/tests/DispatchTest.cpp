@@ -114,12 +114,13 @@ TEST_F(DispatchTest, ADatagramOnTheXtacacsPortGoesToTheXtacacsEntry) {
 
 TEST_F(DispatchTest, AnErrorThatEscapesTheProcessorIsLoggedAndTheServerGoesOn) {
     console::TMgrForm& window = Start();
-    window.RadAuthenticate->OnSendAccept = [](const uint8_t*, int16_t) { throw rtl::Exception("disk gone"); };
+    engine::TSendUnsignedEvent send = window.RadAuthenticate->OnSendUnsigned;
+    window.RadAuthenticate->OnSendUnsigned = [](std::span<const uint8_t>, const std::string&) {
+        throw rtl::Exception("disk gone");
+    };
     EXPECT_TRUE(Exchange(Request(0, 1), radiusPort).empty());
     EXPECT_TRUE(HasLine("Authentication Aborted, Error: disk gone"));
-    window.RadAuthenticate->OnSendAccept = [&window](const uint8_t* buffer, int16_t length) {
-        window.RadAuthenticateSendAccept(buffer, length);
-    };
+    window.RadAuthenticate->OnSendUnsigned = send;
     EXPECT_FALSE(Exchange(Request(0, 2), radiusPort).empty());
 }
 

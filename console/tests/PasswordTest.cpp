@@ -495,6 +495,7 @@ protected:
         processor.OnSendAccept = keep;
         processor.OnSendReject = keep;
         processor.OnSendChallenge = keep;
+        processor.OnSendUnsigned = nullptr;  // the replies come here signed
         processor.SetRecvIPAddress(0x7F000001);
         processor.RecvPort = 40000;
         processor.AttDefList = console::AttDefList.get();

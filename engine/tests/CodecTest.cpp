@@ -170,3 +170,40 @@ TEST_F(CodecTest, DatesAndAddressesTravelUnchanged) {
     EXPECT_EQ(FindAttribute(reply->bytes, 8), (Bytes{10, 1, 2, 3}));
     EXPECT_EQ(FindAttribute(reply->bytes, 55), (Bytes{0x38, 0x6D, 0x43, 0x80}));  // 946684800
 }
+
+// The console takes the replies unsigned, to be signed as they leave: the
+// processor leaves the Request Authenticator in place and the
+// Message-Authenticator zero, and SignReply then makes a reply that checks.
+// While debugging, the reply goes to its own event signed, as the debug
+// lines show it.
+TEST_F(CodecTest, RepliesHandedOverUnsignedCheckOnceSigned) {
+    std::vector<Bytes> handedOver;
+    rig.Processor->OnSendUnsigned = [&](std::span<const uint8_t> reply, const std::string& secret) {
+        EXPECT_EQ(secret, kSecret);
+        handedOver.emplace_back(reply.begin(), reply.end());
+    };
+    for (const char* password : {"pw", "wrong"}) {
+        SCOPED_TRACE(password);
+        handedOver.clear();
+        TRequestBuilder request = PapRequest("alice", password);
+        EXPECT_EQ(rig.Send(request.Build()), nullptr) << "not through the reply's own event";
+        ASSERT_EQ(handedOver.size(), 1u);
+        Bytes reply = handedOver.front();
+        ASSERT_GE(reply.size(), 38u);
+        EXPECT_EQ(Bytes(reply.begin() + 4, reply.begin() + 20), request.RequestAuthenticator());
+        EXPECT_EQ(Bytes(reply.begin() + 22, reply.begin() + 38), Bytes(16, 0));
+        engine::SignReply(reply, kSecret);
+        EXPECT_EQ(reply[0], password == std::string("pw") ? 2 : 3);
+        EXPECT_TRUE(ResponseAuthenticatorValid(reply, request.RequestAuthenticator(), kSecret));
+        EXPECT_TRUE(MessageAuthenticatorValid(reply, request.RequestAuthenticator(), kSecret));
+    }
+
+    handedOver.clear();
+    rig.Processor->Debugging = true;
+    TRequestBuilder request = PapRequest("alice", "pw");
+    const TReply* reply = rig.Send(request.Build());
+    ASSERT_NE(reply, nullptr);
+    EXPECT_TRUE(handedOver.empty());
+    EXPECT_TRUE(ResponseAuthenticatorValid(reply->bytes, request.RequestAuthenticator(), kSecret));
+    EXPECT_TRUE(MessageAuthenticatorValid(reply->bytes, request.RequestAuthenticator(), kSecret));
+}

@@ -9,6 +9,22 @@ void QueuedDatagrams::Add(const char* buffer, int length, uint32_t address, uint
     bytes.insert(bytes.end(), buffer, buffer + length);
 }
 
+void QueuedDatagrams::Add(const char* buffer, int length, uint32_t address, uint16_t port, FinishDatagram finish,
+                          const std::string& key) {
+    Add(buffer, length, address, port);
+    if (finish != nullptr) finishes.push_back(Finish{datagrams.size() - 1, finish, key});
+}
+
+void QueuedDatagrams::FinishAll() {
+    for (const Finish& finish : finishes) {
+        const posixnet::OutgoingDatagram& datagram = datagrams[finish.datagram];
+        finish.write(std::span<uint8_t>(reinterpret_cast<uint8_t*>(bytes.data() + datagram.offset),
+                                        static_cast<size_t>(datagram.length)),
+                     finish.key);
+    }
+    finishes.clear();
+}
+
 void SendingThread::HandOver(int fd, SendState& state, QueuedDatagrams& queued) {
     bool wake = false;
     {
@@ -69,7 +85,8 @@ void SendingThread::Run() {
     }
 }
 
-void SendInOrder(int fd, const QueuedDatagrams& queued, SendState& state) {
+void SendInOrder(int fd, QueuedDatagrams& queued, SendState& state) {
+    queued.FinishAll();
     const int count = static_cast<int>(queued.Count());
     int next = 0;
     while (next < count) {

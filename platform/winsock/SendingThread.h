@@ -10,25 +10,40 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/winsock/PosixNet.h"
+#include "platform/winsock/Winsock.h"
 
 namespace winsock {
 
 // Datagrams sent while another one waited to be received, held back to go
 // together with those that follow.
 struct QueuedDatagrams {
+    // The step that writes a datagram's last bytes before it leaves.
+    struct Finish {
+        size_t datagram;  // its place among the datagrams
+        FinishDatagram write;
+        std::string key;
+    };
+
     std::vector<char> bytes;
     std::vector<posixnet::OutgoingDatagram> datagrams;
+    std::vector<Finish> finishes;  // in the datagrams' order; most have none
 
     bool Empty() const { return datagrams.empty(); }
     size_t Count() const { return datagrams.size(); }
     void Add(const char* buffer, int length, uint32_t address, uint16_t port);
+    void Add(const char* buffer, int length, uint32_t address, uint16_t port, FinishDatagram finish,
+             const std::string& key);
+    // Writes the last bytes of every datagram that has a finishing step.
+    void FinishAll();
     void Clear() {
         bytes.clear();
         datagrams.clear();
+        finishes.clear();
     }
 };
 
@@ -43,10 +58,10 @@ struct SendState {
     int TakeDeferredError() { return deferredError.exchange(0); }
 };
 
-// Sends the datagrams in order on descriptor `fd`. One that the system
-// refuses is dropped, as a sendto of it would have been, and its error is
-// deferred in `state` (the first one met is kept).
-void SendInOrder(int fd, const QueuedDatagrams& queued, SendState& state);
+// Finishes the datagrams and sends them in order on descriptor `fd`. One
+// that the system refuses is dropped, as a sendto of it would have been, and
+// its error is deferred in `state` (the first one met is kept).
+void SendInOrder(int fd, QueuedDatagrams& queued, SendState& state);
 
 class SendingThread {
 public:

@@ -46,6 +46,8 @@ private:
 constexpr int kLargestDatagram = 65536;
 // The longest datagram the system sends over IPv4.
 constexpr int kLargestSendable = 65507;
+// A finished datagram up to this long is copied on the stack.
+constexpr int kShortDatagram = 4096;
 // Most datagrams held back on one socket before they go. A batch is large
 // while many datagrams wait to be answered; with fewer waiting it is small,
 // so that a client with only some requests outstanding gets its first
@@ -261,11 +263,12 @@ size_t MostQueuedDatagrams(const SocketEntry& entry) {
     return entry.held.Count() >= kMostQueuedDatagrams ? kMostQueuedDatagrams : kMostQueuedDatagramsInAShortBurst;
 }
 
-void Queue(SocketEntry& entry, const char* buffer, int length, uint32_t address, uint16_t port) {
+void Queue(SocketEntry& entry, const char* buffer, int length, uint32_t address, uint16_t port,
+           FinishDatagram finish, const std::string& key) {
     SocketLayer& layer = Layer();
     if (layer.sendBeforeWaiting == win::kNoWaitHook) layer.sendBeforeWaiting = win::AddWaitHook(SendAllQueued);
     if (entry.queued.Empty()) ++layer.socketsWithQueuedDatagrams;
-    entry.queued.Add(buffer, length, address, port);
+    entry.queued.Add(buffer, length, address, port, finish, key);
     // Queued only behind datagrams still going, it goes after them at once.
     if (entry.queued.Count() >= MostQueuedDatagrams(entry) || entry.held.Empty()) SendQueued(entry);
 }
@@ -502,6 +505,11 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
 }
 
 int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength) {
+    return sendto(s, buffer, length, flags, to, toLength, nullptr, std::string());
+}
+
+int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength,
+           FinishDatagram finish, const std::string& key) {
     SocketEntry* entry = Usable(s);
     if (entry == nullptr) return SOCKET_ERROR;
     if (length < 0 || (length > 0 && buffer == nullptr)) return Fail(WSAEFAULT);
@@ -509,10 +517,24 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
     uint16_t port = 0;
     if (!ReadInternetAddress(to, toLength, address, port)) return SOCKET_ERROR;
     if (MayQueue(*entry, flags, length, port)) {
-        Queue(*entry, buffer, length, address, port);
+        Queue(*entry, buffer, length, address, port, finish, key);
         return length;
     }
     SendQueuedNow(*entry);
+    // The copy is the call's own: a blocking send runs the loop, and other
+    // sends may come meanwhile.
+    char shortCopy[kShortDatagram];
+    std::vector<char> longCopy;
+    if (finish != nullptr) {
+        char* copy = shortCopy;
+        if (length > kShortDatagram) {
+            longCopy.resize(static_cast<size_t>(length));
+            copy = longCopy.data();
+        }
+        if (length > 0) std::memcpy(copy, buffer, static_cast<size_t>(length));
+        finish(std::span<uint8_t>(reinterpret_cast<uint8_t*>(copy), static_cast<size_t>(length)), key);
+        buffer = copy;
+    }
     return RunBlockable(s, *entry, win::SocketActivity::Writable, [&](int& error) {
         return posixnet::SendTo(entry->fd, buffer, length, (flags & MSG_OOB) != 0, address, port, error);
     });

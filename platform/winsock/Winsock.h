@@ -29,12 +29,18 @@
 //   one of them later is deferred: the next recvfrom fails with it (and takes
 //   nothing: the datagrams that wait are told of again), or closesocket
 //   answers it after closing. A blocking socket never holds a datagram back.
+// - Beyond the platform's calls, a sendto may name a step that writes the
+//   datagram's last bytes (a reply's signature) just before it leaves: on the
+//   sending thread for a datagram held back, so that the step does not hold
+//   up the window thread, and before the call returns otherwise.
 //
 // As with the address conversions, a file that includes this header should
 // not include the system's socket headers too.
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "platform/win/Windows.h"
 #include "platform/winsock/conv/AddrConv.h"
@@ -174,6 +180,13 @@ int listen(SOCKET s, int backlog);
 int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength);
 int send(SOCKET s, const char* buffer, int length, int flags);
 int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength);
+// Writes into a datagram's bytes with `key`, keeping its length. It may run
+// on another thread than the window thread: it uses only its arguments.
+using FinishDatagram = void (*)(std::span<uint8_t> datagram, const std::string& key);
+// sendto, with `finish(datagram, key)` applied to the bytes sent (a copy of
+// `buffer`) before they leave.
+int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength,
+           FinishDatagram finish, const std::string& key);
 int shutdown(SOCKET s, int how);
 int closesocket(SOCKET s);
 // FIONBIO: *argument 0 blocking, otherwise non-blocking. A socket with

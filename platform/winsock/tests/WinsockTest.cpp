@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/win/EventLoop.h"
@@ -528,6 +532,68 @@ TEST_F(HeldBackTest, ReplyBatchesAreSmallInAShortBurstAndLargeInALongOne) {
         closesocket(server);
         closesocket(client);
     }
+}
+
+namespace {
+
+// A finishing step that writes its key over the datagram's first bytes and
+// notes the thread it ran on.
+std::mutex finishedOnGuard;
+std::vector<std::thread::id> finishedOn;
+
+void WriteKeyFirst(std::span<uint8_t> datagram, const std::string& key) {
+    std::copy_n(key.begin(), std::min(key.size(), datagram.size()), datagram.begin());
+    const std::lock_guard<std::mutex> lock(finishedOnGuard);
+    finishedOn.push_back(std::this_thread::get_id());
+}
+
+std::vector<std::thread::id> TakeFinishedOn() {
+    const std::lock_guard<std::mutex> lock(finishedOnGuard);
+    return std::exchange(finishedOn, {});
+}
+
+}  // namespace
+
+// A reply held back is finished where it is sent, off the window thread;
+// one sent at once is finished before the call returns. Either way the
+// caller's bytes stay as they were, and each reply is finished once.
+TEST_F(HeldBackTest, RepliesWithAFinishingStepLeaveFinishedAndInOrder) {
+    std::vector<std::string> burst;
+    for (int i = 0; i < 20; ++i) burst.push_back("request " + std::to_string(i));
+    StartBurst(burst);
+    TakeFinishedOn();
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < burst.size(); ++i) {
+        if (i > 0) {
+            ASSERT_EQ(ReceiveOnServer(), burst[i]);
+        }
+        const std::string reply = "reply to " + burst[i];
+        const sockaddr_in to = Loopback(clientPort);
+        ASSERT_EQ(sendto(server, reply.data(), static_cast<int>(reply.size()), 0, AsAddress(to), sizeof to,
+                         WriteKeyFirst, "REPLY"),
+                  static_cast<int>(reply.size()));
+        EXPECT_EQ(reply, "reply to " + burst[i]);
+        expected.push_back("REPLY to " + burst[i]);
+    }
+    ASSERT_TRUE(wintest::RunUntil([&] { return ClientReceived().size() >= burst.size(); }));
+    EXPECT_EQ(received, expected);
+    const std::vector<std::thread::id> threads = TakeFinishedOn();
+    EXPECT_EQ(threads.size(), burst.size());
+    EXPECT_GT(std::count_if(threads.begin(), threads.end(),
+                            [](std::thread::id id) { return id != std::this_thread::get_id(); }),
+              0);
+    closesocket(server);
+    closesocket(client);
+
+    // Nothing more waits: sent at once, finished on the caller's thread.
+    received.clear();
+    notes.events.clear();
+    StartBurst({"alone"});
+    const sockaddr_in to = Loopback(clientPort);
+    ASSERT_EQ(sendto(server, "reply", 5, 0, AsAddress(to), sizeof to, WriteKeyFirst, "R"), 5);
+    EXPECT_EQ(TakeFinishedOn(), std::vector<std::thread::id>{std::this_thread::get_id()});
+    ASSERT_TRUE(wintest::RunUntil([&] { return !ClientReceived().empty(); }));
+    EXPECT_EQ(received, std::vector<std::string>{"Reply"});
 }
 
 TEST_F(HeldBackTest, ReplySentWhileHeldBackOnesAreStillGoingArrivesAfterThem) {
