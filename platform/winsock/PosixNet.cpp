@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace posixnet {
 
@@ -86,27 +87,46 @@ int ReceiveFrom(int fd, char* buffer, int capacity, bool peek, bool outOfBand, i
     return n > capacity ? capacity : static_cast<int>(n);
 }
 
-int ReceiveEach(int fd, IncomingDatagram* datagrams, int count, int& error) {
-    constexpr int kPerCall = 64;
-    mmsghdr headers[kPerCall];
-    iovec pieces[kPerCall];
-    sockaddr_in addresses[kPerCall];
-    const int batch = std::min(count, kPerCall);
-    for (int i = 0; i < batch; ++i) {
-        addresses[i] = sockaddr_in{};
-        headers[i] = OneDatagramHeader(addresses[i], pieces[i], datagrams[i].buffer,
-                                       static_cast<size_t>(datagrams[i].capacity));
+struct ReceiveSlots::Slots {
+    int count;
+    int filled = 0;  // slots the last receive wrote into
+    std::unique_ptr<char[]> bytes;
+    mmsghdr headers[kMostSlots];
+    iovec pieces[kMostSlots];
+    sockaddr_in addresses[kMostSlots];
+};
+
+ReceiveSlots::ReceiveSlots(int count, int capacity) : slots_(std::make_unique<Slots>()) {
+    Slots& slots = *slots_;
+    slots.count = std::min(count, kMostSlots);
+    slots.bytes.reset(new char[static_cast<size_t>(slots.count) * static_cast<size_t>(capacity)]);
+    for (int i = 0; i < slots.count; ++i) {
+        slots.addresses[i] = sockaddr_in{};
+        slots.headers[i] = OneDatagramHeader(slots.addresses[i], slots.pieces[i],
+                                             slots.bytes.get() + static_cast<size_t>(i) * capacity,
+                                             static_cast<size_t>(capacity));
     }
+}
+
+ReceiveSlots::~ReceiveSlots() = default;
+
+int ReceiveSlots::Receive(int fd, int& error) {
+    Slots& slots = *slots_;
+    // The system wrote the senders' address lengths into the slots it
+    // filled last time: those say again how much room they have.
+    for (int i = 0; i < slots.filled; ++i) slots.headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
     // An error met after the first datagram is left for the next call, which
     // meets it again.
-    const int came = ::recvmmsg(fd, headers, static_cast<unsigned>(batch), MSG_TRUNC, nullptr);
-    if (came < 0) return Fail(error);
-    for (int i = 0; i < came; ++i) {
-        datagrams[i].length = static_cast<int>(headers[i].msg_len);
-        datagrams[i].address = addresses[i].sin_addr.s_addr;
-        datagrams[i].port = addresses[i].sin_port;
-    }
-    return came;
+    const int came = ::recvmmsg(fd, slots.headers, static_cast<unsigned>(slots.count), MSG_TRUNC, nullptr);
+    slots.filled = came < 0 ? 0 : came;
+    return came < 0 ? Fail(error) : came;
+}
+
+IncomingDatagram ReceiveSlots::Received(int i) const {
+    const Slots& slots = *slots_;
+    return IncomingDatagram{static_cast<const char*>(slots.pieces[i].iov_base),
+                            static_cast<int>(slots.headers[i].msg_len), slots.addresses[i].sin_addr.s_addr,
+                            slots.addresses[i].sin_port};
 }
 
 int Send(int fd, const char* buffer, int length, bool outOfBand, int& error) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace posixnet {
@@ -23,19 +24,39 @@ int Listen(int fd, int backlog, int& error);
 // `outOfBand` are the receive flags.
 int ReceiveFrom(int fd, char* buffer, int capacity, bool peek, bool outOfBand, int& fullLength,
                 uint32_t& address, uint16_t& port, int& error);
-// One datagram of a batch received: up to `capacity` bytes into `buffer`;
-// `length` gets its real length, `address` and `port` its sender.
+// One datagram of a batch received: its bytes, its real length (which may
+// exceed what its slot holds) and its sender.
 struct IncomingDatagram {
-    char* buffer;
-    int capacity;
+    const char* bytes;
     int length;
     uint32_t address;
     uint16_t port;
 };
-// Receives the datagrams that wait, up to `count` of them (64 at most), with
-// one call. Answers how many came (at least one), or -1 with `error` set
-// (WSAEWOULDBLOCK when none waits).
-int ReceiveEach(int fd, IncomingDatagram* datagrams, int count, int& error);
+// The slots that batches of datagrams are received into, described to the
+// system once: a receive then resets only what the system writes back,
+// which matters when requests come one at a time and most receives find
+// one datagram or none.
+class ReceiveSlots {
+public:
+    static constexpr int kMostSlots = 64;
+
+    // `count` slots (kMostSlots at most) of `capacity` bytes each.
+    ReceiveSlots(int count, int capacity);
+    ~ReceiveSlots();
+    ReceiveSlots(const ReceiveSlots&) = delete;
+    ReceiveSlots& operator=(const ReceiveSlots&) = delete;
+
+    // Receives the datagrams that wait, one a slot, with one call. Answers
+    // how many came (at least one), or -1 with `error` set (WSAEWOULDBLOCK
+    // when none waits). Datagram i of those is then `Received(i)`, valid
+    // until the next receive.
+    int Receive(int fd, int& error);
+    IncomingDatagram Received(int i) const;
+
+private:
+    struct Slots;
+    std::unique_ptr<Slots> slots_;
+};
 int Send(int fd, const char* buffer, int length, bool outOfBand, int& error);
 int SendTo(int fd, const char* buffer, int length, bool outOfBand, uint32_t address, uint16_t port,
            int& error);

@@ -81,9 +81,9 @@ public:
     // handed out. Answers false when nothing waits.
     bool ReadFrom(int fd) {
         if (!Empty()) return true;
-        if (buffers_ == nullptr) MakeBuffers();
+        if (slots_ == nullptr) slots_ = std::make_unique<posixnet::ReceiveSlots>(kMostHeldDatagrams, kLargestDatagram);
         int error = 0;
-        const int came = posixnet::ReceiveEach(fd, incoming_, kMostHeldDatagrams, error);
+        const int came = slots_->Receive(fd, error);
         next_ = 0;
         if (came < 0) {
             count_ = 0;
@@ -92,24 +92,18 @@ public:
             count_ = 1;
             return true;
         }
-        for (int i = 0; i < came; ++i)
-            datagrams_[i] = Datagram{0, incoming_[i].length, incoming_[i].address, incoming_[i].port,
-                                     incoming_[i].buffer};
+        for (int i = 0; i < came; ++i) {
+            const posixnet::IncomingDatagram incoming = slots_->Received(i);
+            datagrams_[i] = Datagram{0, incoming.length, incoming.address, incoming.port, incoming.bytes};
+        }
         count_ = came;
         return true;
     }
 
 private:
-    // A slot of kLargestDatagram bytes for each datagram of a batch.
-    void MakeBuffers() {
-        buffers_.reset(new char[static_cast<size_t>(kMostHeldDatagrams) * kLargestDatagram]);
-        for (int i = 0; i < kMostHeldDatagrams; ++i)
-            incoming_[i] = posixnet::IncomingDatagram{buffers_.get() + static_cast<size_t>(i) * kLargestDatagram,
-                                                      kLargestDatagram, 0, 0, 0};
-    }
-
-    std::unique_ptr<char[]> buffers_;  // made when first needed
-    posixnet::IncomingDatagram incoming_[kMostHeldDatagrams] = {};
+    // A slot of kLargestDatagram bytes for each datagram of a batch, made
+    // when first needed.
+    std::unique_ptr<posixnet::ReceiveSlots> slots_;
     Datagram datagrams_[kMostHeldDatagrams];
     int next_ = 0;
     int count_ = 0;
