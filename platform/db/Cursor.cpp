@@ -6,6 +6,12 @@ namespace db {
 
 namespace {
 
+// Rows that First reads after the first one: a few, and for a link as many
+// as a link has as a rule (a user's attribute rows), so that they are read
+// whole and kept.
+constexpr int kFirstRowsAhead = 3;
+constexpr int kLinkRowsAhead = 15;
+
 bool IsNullValue(const TValue& value) { return std::holds_alternative<std::monostate>(value); }
 
 // A key comparison of the first `count` columns against as many parameters:
@@ -22,6 +28,18 @@ std::string TupleCompare(const std::vector<std::string>& columns, size_t count, 
 
 }  // namespace
 
+size_t KeyHash::operator()(const std::vector<TValue>& key) const {
+    size_t hash = key.size();
+    for (const TValue& value : key) {
+        size_t part = value.index();
+        if (const auto* text = std::get_if<std::string>(&value)) part ^= std::hash<std::string>()(*text);
+        else if (const auto* whole = std::get_if<int64_t>(&value)) part ^= std::hash<int64_t>()(*whole);
+        else if (const auto* real = std::get_if<double>(&value)) part ^= std::hash<double>()(*real);
+        hash = hash * 1000003 ^ part;
+    }
+    return hash;
+}
+
 TableCursor::TableCursor(std::shared_ptr<TableFile> file, const IndexInfo& index)
     : file_(std::move(file)), index_(index), rowidTieBreak_(!index.Unique || index.Columns.empty()) {
     for (size_t i = 0; i < file_->Indexes().size(); ++i)
@@ -35,7 +53,9 @@ void TableCursor::SetLink(const std::vector<TValue>& values) {
     bool shapeChanged = linkEmpty_ || count != link_.size();
     link_.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
     linkEmpty_ = false;
-    Invalidate();
+    // The rows kept of other links stay good; seeks were within the old link.
+    DropAhead();
+    sought_.Forget();
     if (shapeChanged) Forget();
 }
 
@@ -160,16 +180,54 @@ bool TableCursor::Fetch(StatementUse& use, Row& row) {
 
 bool TableCursor::First(Row& row) {
     if (linkEmpty_) return false;
+    if (FirstFromLinkRows(row)) return !emptyKnown_;
     StatementUse use(StatementFor(opFirst, 0, false, 0), *file_);
     int position = BindFilter(use, 1);
-    aheadLimit_ = 3;
+    aheadLimit_ = link_.empty() ? kFirstRowsAhead : kLinkRowsAhead;
     use.Bind(position, int64_t{aheadLimit_ + 1});
     if (!Fetch(use, row)) {
         emptyKnown_ = true;
         aheadChanges_ = file_->Changes();
+        KeepLinkRows(nullptr);
         return false;
     }
     KeepAhead(use, row, true);
+    firstKnown_ = true;
+    KeepLinkRows(&row);
+    return true;
+}
+
+// Only a link's rows are kept, not a range's: the key is the link.
+void TableCursor::KeepLinkRows(const Row* first) {
+    if (link_.empty() || !rangeStart_.empty() || !rangeEnd_.empty()) return;
+    if (first != nullptr && !aheadComplete_) return;
+    std::vector<Row> rows;
+    if (first != nullptr) {
+        rows.reserve(ahead_.size() + 1);
+        rows.push_back(*first);
+        rows.insert(rows.end(), ahead_.rbegin(), ahead_.rend());
+    }
+    linkRows_.Keep(link_, aheadChanges_, std::move(rows));
+}
+
+// Stands as First would after reading the rows kept of the link: on the
+// first of them with the others read ahead, or with no row (emptyKnown_).
+bool TableCursor::FirstFromLinkRows(Row& row) {
+    if (link_.empty() || !rangeStart_.empty() || !rangeEnd_.empty()) return false;
+    const int64_t changes = file_->Changes();
+    const std::vector<Row>* rows = linkRows_.Find(link_, changes);
+    if (rows == nullptr) return false;
+    DropAhead();
+    aheadChanges_ = changes;
+    if (rows->empty()) {
+        emptyKnown_ = true;
+        return true;
+    }
+    row = rows->front();
+    ahead_.assign(rows->rbegin(), rows->rend() - 1);
+    aheadComplete_ = true;
+    aheadFrom_ = row.RowId;
+    aheadLimit_ = kLinkRowsAhead;
     firstKnown_ = true;
     return true;
 }
@@ -214,7 +272,7 @@ bool TableCursor::Step(bool forward, const Row& from, Row& row) {
     }
     firstKnown_ = false;
     // A run of steps reads further ahead each time.
-    aheadLimit_ = forward && from.RowId == aheadFrom_ ? std::min(aheadLimit_ * 4, 64) : 3;
+    aheadLimit_ = forward && from.RowId == aheadFrom_ ? std::min(aheadLimit_ * 4, 64) : kFirstRowsAhead;
     Operation operation = forward ? opNext : opPrior;
     int keyCount = static_cast<int>(index_.Columns.size());
     auto keyValue = [&](int i) -> const TValue& {
@@ -267,22 +325,19 @@ bool TableCursor::SeekExact(const std::vector<TValue>& key, Row& row) {
     if (linkEmpty_) return false;
     int count = static_cast<int>(std::min(key.size(), index_.Columns.size()));
     if (count == 0) return First(row);
-    const bool same = sought_.known && sought_.changes == file_->Changes() &&
-                      sought_.key.size() == static_cast<size_t>(count) &&
-                      std::equal(sought_.key.begin(), sought_.key.end(), key.begin());
-    if (same) {
-        if (sought_.found) row = sought_.row;
-        return sought_.found;
+    std::vector<TValue> prefix;
+    if (static_cast<size_t>(count) < key.size()) prefix.assign(key.begin(), key.begin() + count);
+    const std::vector<TValue>& sought = prefix.empty() ? key : prefix;
+    const int64_t changes = file_->Changes();
+    if (const Sought* kept = sought_.Find(sought, changes)) {
+        if (kept->found) row = kept->row;
+        return kept->found;
     }
     StatementUse use(StatementFor(opExact, 0, false, count), *file_);
     int position = BindFilter(use, 1);
     for (int i = 0; i < count; ++i) use.BindKept(position++, key[static_cast<size_t>(i)]);
     const bool found = Fetch(use, row);
-    sought_.known = true;
-    sought_.key.assign(key.begin(), key.begin() + count);
-    sought_.found = found;
-    if (found) sought_.row = row;
-    sought_.changes = file_->Changes();
+    sought_.Keep(sought, changes, Sought{found, found ? row : Row{}});
     return found;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/TableFile.h"
@@ -19,6 +20,44 @@ namespace db {
 struct Row {
     int64_t RowId = 0;
     std::vector<TValue> Values;   // one per column of the table
+};
+
+struct KeyHash {
+    size_t operator()(const std::vector<TValue>& key) const;
+};
+
+// What was read of a file for some keys, good while the file's change count
+// stays where it was when they were read. Holds at most kMostKeys keys; one
+// more starts it anew, so that a large table read at random costs no more
+// memory than that.
+template <typename Kept>
+class RowsKept {
+public:
+    static constexpr size_t kMostKeys = 16384;
+
+    // What is kept for `key`, or nullptr; forgets everything first when the
+    // file changed.
+    const Kept* Find(const std::vector<TValue>& key, int64_t changes) {
+        if (changes != changes_) {
+            kept_.clear();
+            changes_ = changes;
+        }
+        const auto found = kept_.find(key);
+        return found == kept_.end() ? nullptr : &found->second;
+    }
+    void Keep(const std::vector<TValue>& key, int64_t changes, Kept kept) {
+        if (changes != changes_ || kept_.size() >= kMostKeys) kept_.clear();
+        changes_ = changes;
+        kept_.insert_or_assign(key, std::move(kept));
+    }
+    void Forget() {
+        kept_.clear();
+        changes_ = -1;
+    }
+
+private:
+    std::unordered_map<std::vector<TValue>, Kept, KeyHash> kept_;
+    int64_t changes_ = -1;
 };
 
 class TableCursor {
@@ -50,14 +89,13 @@ public:
     // The row with this rowid, when it is still there and within the limits.
     bool Reread(int64_t rowId, Row& row);
     int64_t Count();
-    // Drops the rows read ahead, so that the next step reads the file again
-    // (rows that other processes wrote are seen then).
+    // Drops the rows read ahead and the rows kept of earlier seeks, so that
+    // the next step reads the file again (rows that other processes wrote
+    // are seen then).
     void Invalidate() {
-        ahead_.clear();
-        aheadComplete_ = false;
-        firstKnown_ = false;
-        emptyKnown_ = false;
-        sought_.known = false;
+        DropAhead();
+        sought_.Forget();
+        linkRows_.Forget();
     }
     // True when the row `rowId` read by First is still the first row: nothing
     // changed in the file and the cursor has not stepped on since.
@@ -79,6 +117,15 @@ private:
         statements_.clear();
         Invalidate();
     }
+    void DropAhead() {
+        ahead_.clear();
+        aheadComplete_ = false;
+        firstKnown_ = false;
+        emptyKnown_ = false;
+    }
+    // The rows of the link that First has just read, when it read them all.
+    void KeepLinkRows(const Row* first);
+    bool FirstFromLinkRows(Row& row);
     enum Ahead { aheadMiss, aheadRow, aheadEnd };
     Ahead TakeAhead(const Row& from, Row& row);
     void KeepAhead(StatementUse& use, const Row& row, bool lastStage);
@@ -101,16 +148,18 @@ private:
     bool firstKnown_ = false;
     bool emptyKnown_ = false;      // First found no row
 
-    // The last exact seek, answered again while nothing changed in the file:
-    // a key sought from request to request (the one NAS, say) is read once.
+    // What exact seeks found (a row, or no row), and the rows of each link
+    // that First read whole: answered again while nothing changed in the
+    // file, so that a key sought from request to request (the one NAS, a
+    // user who logs on again, that user's attribute rows) is read once. Every
+    // change to the file goes through its one connection and is counted
+    // there, so a change anywhere starts them anew, as does a refresh.
     struct Sought {
-        bool known = false;
-        std::vector<TValue> key;
         bool found = false;
         Row row;
-        int64_t changes = 0;
     };
-    Sought sought_;
+    RowsKept<Sought> sought_;
+    RowsKept<std::vector<Row>> linkRows_;   // the link's rows in order; none when empty
     int aheadLimit_ = 1;
 };
 

@@ -251,6 +251,11 @@ TableFile::TableFile(std::string path, sqlite3* db) : path_(std::move(path)), db
     fileName_ = rtl::ExtractFileName(path_);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
+    sqlite3_rollback_hook(db_, NoteRollback, this);
+}
+
+void TableFile::NoteRollback(void* file) {
+    static_cast<TableFile*>(file)->rollbacks_.fetch_add(1, std::memory_order_relaxed);
 }
 
 TableFile::~TableFile() {
@@ -418,7 +423,7 @@ void TableFile::Execute(const std::string& sql) {
 int64_t TableFile::Changes() {
     Reclaim();
     TryRowsIntoTable();
-    return sqlite3_total_changes64(db_);
+    return sqlite3_total_changes64(db_) + rollbacks_.load(std::memory_order_relaxed);
 }
 
 // Before a read, so that it sees every posted row: they go into the table in

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -116,8 +117,9 @@ public:
     }
 
     // How many rows the connection has changed so far, every posted row
-    // being in the table: a cursor's rows read ahead are still good while it
-    // is the same.
+    // being in the table, and how many of its transactions were rolled back
+    // (a rollback changes rows back without counting them): the rows that a
+    // cursor read are still good while this is the same.
     int64_t Changes();
     // The statement for `sql`, prepared once and kept.
     sqlite3_stmt* Statement(const std::string& sql);
@@ -208,6 +210,7 @@ private:
     void ReportDroppedRows();
     sqlite3_stmt* PutBackInsert();
     static int NoteLogSize(void* file, sqlite3* db, const char* name, int pages);
+    static void NoteRollback(void* file);
     void ReadDefinition();
     void ReadIndexes();
     [[noreturn]] void FailOpening(int rc) const;
@@ -217,6 +220,8 @@ private:
     std::string path_;
     std::string fileName_;
     sqlite3* db_;
+    // Transactions rolled back, the log writer's included.
+    std::atomic<int64_t> rollbacks_{0};
     std::string tableName_;
     std::string quotedTable_;
     std::vector<ColumnInfo> columns_;

@@ -290,6 +290,39 @@ TEST_F(CursorTest, RepeatedKeySearchSeesChangesMadeMeanwhile) {
     EXPECT_EQ(reader.FieldByName("Name").AsString(), "Cyd");
 }
 
+// Seeks of many keys are answered from what was read while the file stays
+// as it was; any change to it, a rolled-back one included, is seen at the
+// next seek of every key.
+TEST_F(CursorTest, KeysSoughtInTurnSeeChangesToAnyOfThem) {
+    TTable reader(nullptr), writer(nullptr);
+    Use(reader, "PEOPLE.DB");
+    Use(writer, "PEOPLE.DB");
+    const auto cityOf = [&reader](int64_t id) {
+        return reader.FindKey({id}) ? reader.FieldByName("City").AsString() : std::string("none");
+    };
+    for (int round = 0; round < 2; ++round)
+        for (int64_t id : {1, 3, 5}) EXPECT_NE(cityOf(id), "none") << id;
+    ASSERT_TRUE(writer.FindKey({1}));
+    writer.Edit();
+    writer.FieldByName("City").SetAsString("Rome");
+    writer.Post();
+    ASSERT_TRUE(writer.FindKey({5}));
+    writer.Delete();
+    EXPECT_EQ(cityOf(3), "Oslo");
+    EXPECT_EQ(cityOf(1), "Rome");
+    EXPECT_EQ(cityOf(5), "none");
+
+    {
+        TTableTransaction transaction(writer);
+        ASSERT_TRUE(writer.FindKey({3}));
+        writer.Edit();
+        writer.FieldByName("City").SetAsString("Lima");
+        writer.Post();
+        EXPECT_EQ(cityOf(3), "Lima");
+    }  // rolled back
+    EXPECT_EQ(cityOf(3), "Oslo");
+}
+
 TEST_F(CursorTest, StepsSeeRowsChangedAheadOfTheCursor) {
     TTable reader(nullptr), writer(nullptr);
     Use(reader, "PEOPLE.DB");

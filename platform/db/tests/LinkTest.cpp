@@ -20,6 +20,16 @@ protected:
         pets.Open();
     }
 
+    // A pet row written through a table object of its own.
+    void AddPet(int64_t owner, const std::string& pet) {
+        TTable writer(nullptr);
+        Use(writer, "PETS.DB");
+        writer.Insert();
+        writer.FieldByName("Owner").SetAsInteger(owner);
+        writer.FieldByName("Pet").SetAsString(pet);
+        writer.Post();
+    }
+
     TTable people{nullptr};
     TDataSource source{nullptr};
     TTable pets{nullptr};
@@ -58,6 +68,35 @@ TEST_F(LinkTest, DetailUsedAfterManyMasterMovesActsOnTheLastMasterRowsRows) {
     EXPECT_EQ(pets.FieldByName("Pet").AsString(), "eel");
     pets.SetMasterSource(nullptr);
     EXPECT_EQ(All(pets, "Pet"), (Texts{"eel", "cow", "owl", "rat"}));
+}
+
+// A master row visited again finds its detail rows as they are now: the
+// rows read at the last visit serve only while nothing changed in the file,
+// through this table object or another.
+TEST_F(LinkTest, DetailRowsOfAMasterVisitedAgainShowChangesMadeMeanwhile) {
+    const auto petsOf = [this](int64_t id) {
+        EXPECT_TRUE(people.FindKey({id}));
+        return Rest(pets, "Pet");
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(petsOf(1), (Texts{"dog", "eel"}));
+        EXPECT_EQ(petsOf(2), Texts{});
+        EXPECT_EQ(petsOf(3), (Texts{"cat", "owl"}));
+    }
+    AddPet(2, "yak");
+    EXPECT_EQ(petsOf(2), Texts{"yak"});
+    EXPECT_EQ(petsOf(1), (Texts{"dog", "eel"}));
+    petsOf(3);
+    pets.First();
+    pets.Edit();
+    pets.FieldByName("Pet").SetAsString("cow");
+    pets.Post();
+    EXPECT_EQ(petsOf(1), (Texts{"dog", "eel"}));
+    EXPECT_EQ(petsOf(3), (Texts{"cow", "owl"}));
+    TTable emptier(nullptr);
+    Use(emptier, "PETS.DB");
+    emptier.EmptyTable();
+    EXPECT_EQ(petsOf(1), Texts{});
 }
 
 TEST_F(LinkTest, MasterWithoutRowLeavesTheDetailEmpty) {
@@ -122,12 +161,7 @@ TEST_F(LinkTest, MasterMovingToTheSameLinkValuesPutsTheDetailOnItsFirstRow) {
     EXPECT_EQ(Rest(neighbours, "Name"), (Texts{"Bob"}));
 
     EXPECT_TRUE(pets.IsEmpty());   // Bob has no pets
-    TTable writer(nullptr);
-    Use(writer, "PETS.DB");
-    writer.Insert();
-    writer.FieldByName("Owner").SetAsInteger(2);
-    writer.FieldByName("Pet").SetAsString("emu");
-    writer.Post();
+    AddPet(2, "emu");
     ASSERT_TRUE(people.FindKey({2}));
     EXPECT_EQ(Rest(pets, "Pet"), (Texts{"emu"}));
 }
