@@ -200,14 +200,14 @@ bool TableCursor::First(Row& row) {
 // Only a link's rows are kept, not a range's: the key is the link.
 void TableCursor::KeepLinkRows(const Row* first) {
     if (link_.empty() || !rangeStart_.empty() || !rangeEnd_.empty()) return;
-    if (first != nullptr && !aheadComplete_) return;
+    if ((first != nullptr && !aheadComplete_) || !linkRows_.Keeps(aheadChanges_)) return;
     std::vector<Row> rows;
     if (first != nullptr) {
         rows.reserve(ahead_.size() + 1);
         rows.push_back(*first);
         rows.insert(rows.end(), ahead_.rbegin(), ahead_.rend());
     }
-    linkRows_.Keep(link_, aheadChanges_, std::move(rows));
+    linkRows_.Keep(link_, std::move(rows));
 }
 
 // Stands as First would after reading the rows kept of the link: on the
@@ -337,7 +337,7 @@ bool TableCursor::SeekExact(const std::vector<TValue>& key, Row& row) {
     int position = BindFilter(use, 1);
     for (int i = 0; i < count; ++i) use.BindKept(position++, key[static_cast<size_t>(i)]);
     const bool found = Fetch(use, row);
-    sought_.Keep(sought, changes, Sought{found, found ? row : Row{}});
+    if (sought_.Keeps(changes)) sought_.Keep(sought, Sought{found, found ? row : Row{}});
     return found;
 }
 

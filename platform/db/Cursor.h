@@ -29,7 +29,9 @@ struct KeyHash {
 // What was read of a file for some keys, good while the file's change count
 // stays where it was when they were read. Holds at most kMostKeys keys; one
 // more starts it anew, so that a large table read at random costs no more
-// memory than that.
+// memory than that. A file that changed since the last lookup is not worth
+// keeping rows of (a log written between every two seeks): rows are kept
+// from the second lookup after a change on.
 template <typename Kept>
 class RowsKept {
 public:
@@ -39,25 +41,38 @@ public:
     // file changed.
     const Kept* Find(const std::vector<TValue>& key, int64_t changes) {
         if (changes != changes_) {
-            kept_.clear();
+            Clear();
             changes_ = changes;
+            lookupsSinceChange_ = 0;
         }
+        ++lookupsSinceChange_;
+        if (kept_.empty()) return nullptr;
         const auto found = kept_.find(key);
         return found == kept_.end() ? nullptr : &found->second;
     }
-    void Keep(const std::vector<TValue>& key, int64_t changes, Kept kept) {
-        if (changes != changes_ || kept_.size() >= kMostKeys) kept_.clear();
-        changes_ = changes;
+    // Whether what is read now for the key last looked up is to be kept.
+    bool Keeps(int64_t changes) const { return changes == changes_ && lookupsSinceChange_ >= 2; }
+    void Keep(const std::vector<TValue>& key, Kept kept) {
+        if (kept_.size() >= kMostKeys) Clear();
         kept_.insert_or_assign(key, std::move(kept));
     }
     void Forget() {
-        kept_.clear();
+        Clear();
         changes_ = -1;
     }
 
 private:
+    // A large table's buckets go too: clearing them would cost more than
+    // the lookups that follow a change save.
+    void Clear() {
+        if (kept_.size() > kFewKeys) std::unordered_map<std::vector<TValue>, Kept, KeyHash>().swap(kept_);
+        else if (!kept_.empty()) kept_.clear();
+    }
+    static constexpr size_t kFewKeys = 64;
+
     std::unordered_map<std::vector<TValue>, Kept, KeyHash> kept_;
     int64_t changes_ = -1;
+    int lookupsSinceChange_ = 0;
 };
 
 class TableCursor {
