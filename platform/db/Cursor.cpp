@@ -207,7 +207,8 @@ void TableCursor::KeepLinkRows(const Row* first) {
         rows.push_back(*first);
         rows.insert(rows.end(), ahead_.rbegin(), ahead_.rend());
     }
-    linkRows_.Keep(link_, std::move(rows));
+    const size_t count = rows.size();
+    linkRows_.Keep(link_, std::move(rows), count);
 }
 
 // Stands as First would after reading the rows kept of the link: on the
@@ -337,7 +338,7 @@ bool TableCursor::SeekExact(const std::vector<TValue>& key, Row& row) {
     int position = BindFilter(use, 1);
     for (int i = 0; i < count; ++i) use.BindKept(position++, key[static_cast<size_t>(i)]);
     const bool found = Fetch(use, row);
-    if (sought_.Keeps(changes)) sought_.Keep(sought, Sought{found, found ? row : Row{}});
+    if (sought_.Keeps(changes)) sought_.Keep(sought, Sought{found, found ? row : Row{}}, 1);
     return found;
 }
 

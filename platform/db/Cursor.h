@@ -7,6 +7,7 @@
 // the table. Statements are prepared once per shape and reused.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,15 +28,15 @@ struct KeyHash {
 };
 
 // What was read of a file for some keys, good while the file's change count
-// stays where it was when they were read. Holds at most kMostKeys keys; one
-// more starts it anew, so that a large table read at random costs no more
-// memory than that. A file that changed since the last lookup is not worth
+// stays where it was when they were read. Holds at most kMostRows rows; more
+// start it anew, so that a large table read at random costs no more memory
+// than that. A file that changed since the last lookup is not worth
 // keeping rows of (a log written between every two seeks): rows are kept
 // from the second lookup after a change on.
 template <typename Kept>
 class RowsKept {
 public:
-    static constexpr size_t kMostKeys = 16384;
+    static constexpr size_t kMostRows = 32768;
 
     // What is kept for `key`, or nullptr; forgets everything first when the
     // file changed.
@@ -52,9 +53,13 @@ public:
     }
     // Whether what is read now for the key last looked up is to be kept.
     bool Keeps(int64_t changes) const { return changes == changes_ && lookupsSinceChange_ >= 2; }
-    void Keep(const std::vector<TValue>& key, Kept kept) {
-        if (kept_.size() >= kMostKeys) Clear();
-        kept_.insert_or_assign(key, std::move(kept));
+    // Keeps `kept`, `rows` rows (a key without a row counts as one).
+    void Keep(const std::vector<TValue>& key, Kept kept, size_t rows) {
+        rows = std::max<size_t>(rows, 1);
+        if (rowsKept_ + rows > kMostRows) Clear();
+        const auto [place, added] = kept_.try_emplace(key, std::move(kept));
+        if (!added) return;   // kept already, with its rows counted
+        rowsKept_ += rows;
     }
     void Forget() {
         Clear();
@@ -67,10 +72,12 @@ private:
     void Clear() {
         if (kept_.size() > kFewKeys) std::unordered_map<std::vector<TValue>, Kept, KeyHash>().swap(kept_);
         else if (!kept_.empty()) kept_.clear();
+        rowsKept_ = 0;
     }
     static constexpr size_t kFewKeys = 64;
 
     std::unordered_map<std::vector<TValue>, Kept, KeyHash> kept_;
+    size_t rowsKept_ = 0;
     int64_t changes_ = -1;
     int lookupsSinceChange_ = 0;
 };

@@ -1,3 +1,4 @@
+#include "platform/db/Cursor.h"
 #include "platform/db/tests/Fixture.h"
 
 namespace db::testing {
@@ -321,6 +322,36 @@ TEST_F(CursorTest, KeysSoughtInTurnSeeChangesToAnyOfThem) {
         EXPECT_EQ(cityOf(3), "Lima");
     }  // rolled back
     EXPECT_EQ(cityOf(3), "Oslo");
+}
+
+// What a cursor keeps: nothing at the first lookup after a change of the
+// file, everything gone at the next change, and no more rows than the bound.
+TEST(RowsKeptTest, KeepsFromTheSecondLookupOnForgetsAtAChangeAndStaysBounded) {
+    using Key = std::vector<TValue>;
+    RowsKept<int> kept;
+    EXPECT_EQ(kept.Find(Key{int64_t{1}}, 7), nullptr);
+    EXPECT_FALSE(kept.Keeps(7)) << "the file has just changed";
+    EXPECT_EQ(kept.Find(Key{int64_t{1}}, 7), nullptr);
+    ASSERT_TRUE(kept.Keeps(7));
+    EXPECT_FALSE(kept.Keeps(8)) << "read after another change";
+    kept.Keep(Key{int64_t{1}}, 10, 1);
+    ASSERT_NE(kept.Find(Key{int64_t{1}}, 7), nullptr);
+    EXPECT_EQ(*kept.Find(Key{int64_t{1}}, 7), 10);
+    EXPECT_EQ(kept.Find(Key{std::string("1")}, 7), nullptr) << "a text is not the number";
+    EXPECT_EQ(kept.Find(Key{int64_t{1}}, 8), nullptr);
+
+    const size_t half = RowsKept<int>::kMostRows / 2;
+    kept.Find(Key{int64_t{0}}, 9);
+    kept.Find(Key{int64_t{0}}, 9);
+    kept.Keep(Key{int64_t{1}}, 1, half);
+    kept.Keep(Key{int64_t{2}}, 2, half);
+    EXPECT_NE(kept.Find(Key{int64_t{1}}, 9), nullptr);
+    kept.Keep(Key{int64_t{3}}, 3, 0);   // one row more than the bound: starts anew
+    EXPECT_EQ(kept.Find(Key{int64_t{1}}, 9), nullptr);
+    EXPECT_EQ(kept.Find(Key{int64_t{2}}, 9), nullptr);
+    ASSERT_NE(kept.Find(Key{int64_t{3}}, 9), nullptr);
+    kept.Forget();
+    EXPECT_EQ(kept.Find(Key{int64_t{3}}, 9), nullptr);
 }
 
 TEST_F(CursorTest, StepsSeeRowsChangedAheadOfTheCursor) {
