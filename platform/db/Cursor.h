@@ -28,9 +28,11 @@ struct KeyHash {
 };
 
 // What was read of a file for some keys, good while the file's change count
-// stays where it was when they were read. Holds at most kMostRows rows; more
-// start it anew, so that a large table read at random costs no more memory
-// than that. A file that changed since the last lookup is not worth
+// stays where it was when they were read. Holds at most kMostRows rows, so
+// that a large table read at random costs no more memory than that; once
+// full it keeps what it has and takes no more until the file changes
+// (starting anew instead would spend every lookup of such a table on rows
+// that go before they are asked for again). A file that changed since the last lookup is not worth
 // keeping rows of (a log written between every two seeks): rows are kept
 // from the second lookup after a change on.
 template <typename Kept>
@@ -52,11 +54,17 @@ public:
         return found == kept_.end() ? nullptr : &found->second;
     }
     // Whether what is read now for the key last looked up is to be kept.
-    bool Keeps(int64_t changes) const { return changes == changes_ && lookupsSinceChange_ >= 2; }
-    // Keeps `kept`, `rows` rows (a key without a row counts as one).
+    bool Keeps(int64_t changes) const {
+        return changes == changes_ && lookupsSinceChange_ >= 2 && rowsKept_ < kMostRows;
+    }
+    // Keeps `kept`, `rows` rows (a key without a row counts as one), unless
+    // that would go past the bound.
     void Keep(const std::vector<TValue>& key, Kept kept, size_t rows) {
         rows = std::max<size_t>(rows, 1);
-        if (rowsKept_ + rows > kMostRows) Clear();
+        if (rowsKept_ + rows > kMostRows) {
+            rowsKept_ = kMostRows;   // full: nothing more is taken
+            return;
+        }
         const auto [place, added] = kept_.try_emplace(key, std::move(kept));
         if (!added) return;   // kept already, with its rows counted
         rowsKept_ += rows;

@@ -325,7 +325,8 @@ TEST_F(CursorTest, KeysSoughtInTurnSeeChangesToAnyOfThem) {
 }
 
 // What a cursor keeps: nothing at the first lookup after a change of the
-// file, everything gone at the next change, and no more rows than the bound.
+// file, everything gone at the next change, and no more rows than the bound
+// (once full, what it has stays and nothing more is taken).
 TEST(RowsKeptTest, KeepsFromTheSecondLookupOnForgetsAtAChangeAndStaysBounded) {
     using Key = std::vector<TValue>;
     RowsKept<int> kept;
@@ -346,12 +347,18 @@ TEST(RowsKeptTest, KeepsFromTheSecondLookupOnForgetsAtAChangeAndStaysBounded) {
     kept.Keep(Key{int64_t{1}}, 1, half);
     kept.Keep(Key{int64_t{2}}, 2, half);
     EXPECT_NE(kept.Find(Key{int64_t{1}}, 9), nullptr);
-    kept.Keep(Key{int64_t{3}}, 3, 0);   // one row more than the bound: starts anew
-    EXPECT_EQ(kept.Find(Key{int64_t{1}}, 9), nullptr);
-    EXPECT_EQ(kept.Find(Key{int64_t{2}}, 9), nullptr);
-    ASSERT_NE(kept.Find(Key{int64_t{3}}, 9), nullptr);
-    kept.Forget();
+    EXPECT_FALSE(kept.Keeps(9)) << "full";
+    kept.Keep(Key{int64_t{3}}, 3, 0);   // one row more than the bound: not taken
     EXPECT_EQ(kept.Find(Key{int64_t{3}}, 9), nullptr);
+    ASSERT_NE(kept.Find(Key{int64_t{1}}, 9), nullptr);
+    ASSERT_NE(kept.Find(Key{int64_t{2}}, 9), nullptr);
+    EXPECT_EQ(kept.Find(Key{int64_t{2}}, 10), nullptr) << "a change empties it";
+    kept.Find(Key{int64_t{3}}, 10);
+    EXPECT_TRUE(kept.Keeps(10));
+    kept.Keep(Key{int64_t{3}}, 3, 1);
+    ASSERT_NE(kept.Find(Key{int64_t{3}}, 10), nullptr);
+    kept.Forget();
+    EXPECT_EQ(kept.Find(Key{int64_t{3}}, 10), nullptr);
 }
 
 TEST_F(CursorTest, StepsSeeRowsChangedAheadOfTheCursor) {
