@@ -28,13 +28,14 @@ struct KeyHash {
 };
 
 // What was read of a file for some keys, good while the file's change count
-// stays where it was when they were read. Holds at most kMostRows rows, so
-// that a large table read at random costs no more memory than that; once
-// full it keeps what it has and takes no more until the file changes
-// (starting anew instead would spend every lookup of such a table on rows
-// that go before they are asked for again). A file that changed since the last lookup is not worth
-// keeping rows of (a log written between every two seeks): rows are kept
-// from the second lookup after a change on.
+// stays where it was when they were read.
+// - It holds at most kMostRows rows, so that a large table read at random
+//   costs no more memory than that. Once full it keeps what it has and takes
+//   no more until the file changes: starting anew instead would spend every
+//   lookup of such a table on rows that go before they are asked for again.
+// - A file that changed since the last lookup is not worth keeping rows of
+//   (a log written between every two seeks): rows are kept from the second
+//   lookup after a change on.
 template <typename Kept>
 class RowsKept {
 public:
