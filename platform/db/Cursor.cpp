@@ -198,8 +198,10 @@ bool TableCursor::First(Row& row) {
 }
 
 // Only a link's rows are kept, not a range's: the key is the link.
+bool TableCursor::ReadsWholeLinks() const { return !link_.empty() && rangeStart_.empty() && rangeEnd_.empty(); }
+
 void TableCursor::KeepLinkRows(const Row* first) {
-    if (link_.empty() || !rangeStart_.empty() || !rangeEnd_.empty()) return;
+    if (!ReadsWholeLinks()) return;
     if ((first != nullptr && !aheadComplete_) || !linkRows_.Keeps(aheadChanges_)) return;
     std::vector<Row> rows;
     if (first != nullptr) {
@@ -214,7 +216,7 @@ void TableCursor::KeepLinkRows(const Row* first) {
 // Stands as First would after reading the rows kept of the link: on the
 // first of them with the others read ahead, or with no row (emptyKnown_).
 bool TableCursor::FirstFromLinkRows(Row& row) {
-    if (link_.empty() || !rangeStart_.empty() || !rangeEnd_.empty()) return false;
+    if (!ReadsWholeLinks()) return false;
     const int64_t changes = file_->Changes();
     const std::vector<Row>* rows = linkRows_.Find(link_, changes);
     if (rows == nullptr) return false;

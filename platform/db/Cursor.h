@@ -154,6 +154,8 @@ private:
         firstKnown_ = false;
         emptyKnown_ = false;
     }
+    // True when First's rows are all of a link's rows, which may be kept.
+    bool ReadsWholeLinks() const;
     // The rows of the link that First has just read, when it read them all.
     void KeepLinkRows(const Row* first);
     bool FirstFromLinkRows(Row& row);

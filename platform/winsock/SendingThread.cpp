@@ -4,15 +4,11 @@
 
 namespace winsock {
 
-void QueuedDatagrams::Add(const char* buffer, int length, uint32_t address, uint16_t port) {
-    datagrams.push_back(posixnet::OutgoingDatagram{bytes.size(), length, address, port});
-    bytes.insert(bytes.end(), buffer, buffer + length);
-}
-
 void QueuedDatagrams::Add(const char* buffer, int length, uint32_t address, uint16_t port, FinishDatagram finish,
                           const std::string& key) {
-    Add(buffer, length, address, port);
-    if (finish != nullptr) finishes.push_back(Finish{datagrams.size() - 1, finish, key});
+    if (finish != nullptr) finishes.push_back(Finish{datagrams.size(), finish, key});
+    datagrams.push_back(posixnet::OutgoingDatagram{bytes.size(), length, address, port});
+    bytes.insert(bytes.end(), buffer, buffer + length);
 }
 
 void QueuedDatagrams::FinishAll() {

@@ -35,7 +35,7 @@ struct QueuedDatagrams {
 
     bool Empty() const { return datagrams.empty(); }
     size_t Count() const { return datagrams.size(); }
-    void Add(const char* buffer, int length, uint32_t address, uint16_t port);
+    // `finish`, when given, writes the datagram's last bytes with `key` before it leaves.
     void Add(const char* buffer, int length, uint32_t address, uint16_t port, FinishDatagram finish,
              const std::string& key);
     // Writes the last bytes of every datagram that has a finishing step.
